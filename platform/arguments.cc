@@ -1,0 +1,34 @@
+#include "platform/arguments.h"
+
+#include <strings.h>
+
+namespace tarno::platform {
+namespace {
+
+std::vector<std::string>& Args() {
+  static std::vector<std::string> args{"tarno"};
+  return args;
+}
+
+}  // namespace
+
+void SetProgramArguments(std::vector<std::string> args) {
+  if (args.empty()) args.emplace_back("tarno");
+  Args() = std::move(args);
+}
+
+const std::vector<std::string>& ProgramArguments() { return Args(); }
+
+bool HasOption(const char* name) {
+  const auto& args = Args();
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // Options begin with one or two dashes; a leading '/' starts an absolute path.
+    size_t skip = 0;
+    if (a.size() > 1 && a[0] == '-') skip = (a[1] == '-') ? 2 : 1;
+    if (skip > 0 && strcasecmp(a.c_str() + skip, name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace tarno::platform

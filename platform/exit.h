@@ -1,0 +1,42 @@
+// The one way the program ends. Every stop, normal or fatal, runs the registered exit
+// routines in reverse order of registration, gives the front end back and ends the
+// process. Under test it throws ProgramExit instead, so a test can watch a fatal stop.
+#ifndef TARNO_PLATFORM_EXIT_H_
+#define TARNO_PLATFORM_EXIT_H_
+
+#include <string>
+
+namespace tarno::platform {
+
+using ExitRoutine = void (*)();
+
+// Registers a routine to run when the program ends. The name is for diagnostics and
+// for tests that check the order.
+void RegisterExitRoutine(const char* name, ExitRoutine routine);
+
+// Ends the program with this exit code. Never returns.
+[[noreturn]] void ExitProgram(int code);
+
+// Ends the program as a closed terminal would: the hang-up hook first (it closes the
+// open record files as a fatal error does), then ExitProgram(0).
+[[noreturn]] void EndOrderly();
+
+// The routine EndOrderly runs first; null until the program installs one.
+void SetHangupHook(ExitRoutine hook);
+
+// Thrown by ExitProgram in test mode, after the exit routines have run.
+struct ProgramExit {
+  int code;
+};
+
+// In test mode ExitProgram throws ProgramExit instead of ending the process.
+void SetExitTestMode(bool on);
+
+// Names of the exit routines still registered, oldest first.
+std::string RegisteredExitRoutines();
+// Forgets every registered routine and the hang-up hook (tests).
+void ResetExitRoutinesForTest();
+
+}  // namespace tarno::platform
+
+#endif  // TARNO_PLATFORM_EXIT_H_

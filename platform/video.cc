@@ -1,0 +1,129 @@
+#include "platform/video.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarno::platform {
+namespace {
+
+struct VideoState {
+  uint8_t cells[kVideoBytes];
+  int rows = kMinScreenRows;
+  uint8_t mode = 3;
+  HardwareCursor cursor;
+  uint8_t attr = 0x07;
+  bool wrap = true;
+  VideoState() { Clear(0x07); }
+  void Clear(uint8_t a) {
+    for (int i = 0; i < kVideoBytes; i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = a;
+    }
+  }
+};
+
+VideoState& V() {
+  static VideoState state;
+  return state;
+}
+
+void ScrollUp() {
+  VideoState& v = V();
+  const int row_bytes = kScreenCols * 2;
+  std::memmove(v.cells, v.cells + row_bytes, static_cast<size_t>(row_bytes * (v.rows - 1)));
+  uint8_t* last = v.cells + row_bytes * (v.rows - 1);
+  for (int i = 0; i < row_bytes; i += 2) {
+    last[i] = ' ';
+    last[i + 1] = v.attr;
+  }
+}
+
+}  // namespace
+
+uint8_t* VideoMemory() { return V().cells; }
+int ScreenRows() { return V().rows; }
+uint8_t VideoModeByte() { return V().mode; }
+
+HardwareCursor GetHardwareCursor() { return V().cursor; }
+
+void SetCursorShape(uint8_t start_line, uint8_t end_line) {
+  V().cursor.start_line = start_line;
+  V().cursor.end_line = end_line;
+}
+
+void SetCursorPosition(uint8_t row, uint8_t col) {
+  V().cursor.row = static_cast<uint8_t>(std::min<int>(row, V().rows - 1));
+  V().cursor.col = static_cast<uint8_t>(std::min<int>(col, kScreenCols - 1));
+}
+
+void SetTextColor(uint8_t color) { V().attr = static_cast<uint8_t>((V().attr & 0xF0) | (color & 0x0F)); }
+void SetTextBackground(uint8_t color) {
+  V().attr = static_cast<uint8_t>((V().attr & 0x0F) | ((color & 0x0F) << 4));
+}
+uint8_t TextAttribute() { return V().attr; }
+void SetTextAttribute(uint8_t attr) { V().attr = attr; }
+
+void GotoXY(int col, int row) {
+  if (col < 1 || col > kScreenCols || row < 1 || row > V().rows) return;
+  SetCursorPosition(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(col - 1));
+}
+int WhereX() { return V().cursor.col + 1; }
+int WhereY() { return V().cursor.row + 1; }
+
+void ConsoleWrite(std::string_view text) {
+  VideoState& v = V();
+  int col = v.cursor.col;
+  int row = v.cursor.row;
+  auto new_line = [&] {
+    if (++row >= v.rows) {
+      ScrollUp();
+      row = v.rows - 1;
+    }
+  };
+  for (unsigned char c : text) {
+    if (c == '\r') {
+      col = 0;
+    } else if (c == '\n') {
+      new_line();
+    } else if (c == 7) {
+      // The bell is sounded by the tone services, never by text output.
+    } else {
+      if (col >= kScreenCols) {
+        if (!v.wrap) continue;
+        col = 0;
+        new_line();
+      }
+      uint8_t* cell = v.cells + (row * kScreenCols + col) * 2;
+      cell[0] = c;
+      cell[1] = v.attr;
+      ++col;
+    }
+  }
+  // The cursor rests on the last column when text has filled the row.
+  v.cursor.col = static_cast<uint8_t>(std::min(col, kScreenCols - 1));
+  v.cursor.row = static_cast<uint8_t>(row);
+}
+
+void SetLineWrap(bool on) { V().wrap = on; }
+bool LineWrap() { return V().wrap; }
+
+void ClearScreen() {
+  V().Clear(V().attr);
+  V().cursor.row = 0;
+  V().cursor.col = 0;
+}
+
+void SetVideoMode(uint8_t mode) {
+  V().mode = (mode == 7) ? 7 : 3;
+  V().attr = 0x07;
+  ClearScreen();
+}
+
+void ConfigureScreen(int rows, uint8_t mode) {
+  V().rows = std::clamp(rows, kMinScreenRows, kMaxScreenRows);
+  V().mode = mode;
+}
+
+void ResetVideoForTest() { V() = VideoState(); }
+
+}  // namespace tarno::platform

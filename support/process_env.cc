@@ -1,0 +1,57 @@
+#include "support/process_env.h"
+
+#include <cstring>
+
+namespace tarno::support {
+namespace {
+
+struct ProcessEnv {
+  uint8_t* space = nullptr;
+  bool inherited = false;
+  ProgramPathParts program;
+  std::string search_path;
+  std::string data_path;
+};
+
+ProcessEnv& E() {
+  static ProcessEnv env;
+  return env;
+}
+
+std::string FieldText(int offset, size_t width) {
+  const uint8_t* s = SharedSpace();
+  if (s == nullptr) return {};
+  const char* p = reinterpret_cast<const char*>(s + offset);
+  return std::string(p, strnlen(p, width));
+}
+
+std::string Cut(std::string s, size_t max) {
+  if (s.size() > max) s.resize(max);
+  return s;
+}
+
+}  // namespace
+
+uint8_t* SharedSpace() { return E().space; }
+void SetSharedSpace(uint8_t* space) { E().space = space; }
+bool SharedSpaceInherited() { return E().inherited; }
+void SetSharedSpaceInherited(bool inherited) { E().inherited = inherited; }
+
+std::string OperatorName() { return FieldText(kSpaceOperatorName, 8); }
+uint8_t OperatorAccessLevel() {
+  const uint8_t* s = SharedSpace();
+  return s == nullptr ? 0 : s[kSpaceAccessLevel];
+}
+
+const ProgramPathParts& ProgramPath() { return E().program; }
+void SetProgramPath(ProgramPathParts parts) { E().program = std::move(parts); }
+
+const std::string& FileSearchPath() { return E().search_path; }
+void SetFileSearchPath(std::string path) { E().search_path = std::move(path); }
+
+const std::string& DataPath() { return E().data_path; }
+void SetDataPath(std::string path) { E().data_path = Cut(std::move(path), kPathTextMax); }
+
+void ResetProcessEnvForTest() { E() = ProcessEnv(); }
+
+}  // namespace tarno::support
