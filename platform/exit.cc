@@ -1,0 +1,79 @@
+#include "platform/exit.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/front_end.h"
+
+namespace tarno::platform {
+namespace {
+
+struct Registered {
+  const char* name;
+  ExitRoutine routine;
+};
+
+struct ExitState {
+  std::vector<Registered> routines;
+  ExitRoutine hangup_hook = nullptr;
+  bool test_mode = false;
+  bool exiting = false;
+};
+
+ExitState& S() {
+  static ExitState state;
+  return state;
+}
+
+}  // namespace
+
+void RegisterExitRoutine(const char* name, ExitRoutine routine) {
+  S().routines.push_back({name, routine});
+}
+
+void ExitProgram(int code) {
+  ExitState& s = S();
+  if (!s.exiting) {
+    s.exiting = true;
+    CurrentFrontEnd().BeforeExit();
+  }
+  // Each routine is taken off the list before it runs, so one that itself ends the
+  // program (a fatal error inside an exit routine) cannot run twice.
+  while (!s.routines.empty()) {
+    Registered r = s.routines.back();
+    s.routines.pop_back();
+    r.routine();
+  }
+  CurrentFrontEnd().Shutdown();
+  s.exiting = false;
+  if (s.test_mode) throw ProgramExit{code};
+  std::exit(code);
+}
+
+void EndOrderly() {
+  ExitRoutine hook = S().hangup_hook;
+  S().hangup_hook = nullptr;  // a hook that ends the program itself must not run again
+  if (hook != nullptr) hook();
+  ExitProgram(0);
+}
+
+void SetHangupHook(ExitRoutine hook) { S().hangup_hook = hook; }
+
+void SetExitTestMode(bool on) { S().test_mode = on; }
+
+std::string RegisteredExitRoutines() {
+  std::string names;
+  for (const Registered& r : S().routines) {
+    if (!names.empty()) names += ',';
+    names += r.name;
+  }
+  return names;
+}
+
+void ResetExitRoutinesForTest() {
+  S().routines.clear();
+  S().hangup_hook = nullptr;
+  S().exiting = false;
+}
+
+}  // namespace tarno::platform

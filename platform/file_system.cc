@@ -1,0 +1,222 @@
+#include "platform/file_system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "platform/dos_errors.h"
+
+namespace tarno::platform {
+namespace {
+
+int Errno() { return DosErrorFromErrno(errno); }
+
+// A failed transfer on a descriptor that is open but was opened for the other
+// direction: POSIX says EBADF, DOS says "access denied".
+int TransferError(int fd) {
+  if (errno == EBADF && fcntl(fd, F_GETFL) != -1) return kDosAccessDenied;
+  return Errno();
+}
+
+bool ValidRange(int64_t offset, int64_t length) {
+  return offset >= 0 && length > 0 && length <= std::numeric_limits<off_t>::max() - offset;
+}
+
+class PosixFs final : public FileSystem {
+ public:
+  int Create(const std::string& path, FileHandle* handle) override {
+    return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+  }
+
+  int Open(const std::string& path, FileAccess access, FileSharing /*sharing*/,
+           FileHandle* handle) override {
+    int flags = access == FileAccess::kRead    ? O_RDONLY
+                : access == FileAccess::kWrite ? O_WRONLY
+                                               : O_RDWR;
+    return OpenPath(path, flags, handle);
+  }
+
+  int Read(FileHandle handle, void* buffer, size_t count, size_t* moved) override {
+    *moved = 0;
+    if (handle < 0) return kDosInvalidHandle;
+    // One read: a regular file gives everything up to its end at once, and a device or
+    // pipe must not be waited on for more than it has.
+    ssize_t n;
+    do {
+      n = read(handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return TransferError(handle);
+    *moved = static_cast<size_t>(n);
+    return kDosOk;
+  }
+
+  int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override {
+    *moved = 0;
+    if (handle < 0) return kDosInvalidHandle;
+    const auto* p = static_cast<const char*>(buffer);
+    while (*moved < count) {
+      ssize_t n = write(handle, p + *moved, count - *moved);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // As under DOS, a write cut short (a full disk) reports the bytes it moved.
+        return *moved > 0 ? kDosOk : TransferError(handle);
+      }
+      if (n == 0) break;
+      *moved += static_cast<size_t>(n);
+    }
+    return kDosOk;
+  }
+
+  int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override {
+    *position = 0;
+    if (handle < 0) return kDosInvalidHandle;
+    int whence = origin == SeekOrigin::kStart     ? SEEK_SET
+                 : origin == SeekOrigin::kCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+    off_t r = lseek(handle, static_cast<off_t>(offset), whence);
+    if (r < 0) return Errno();
+    *position = r;
+    return kDosOk;
+  }
+
+  int Size(FileHandle handle, int64_t* size) override {
+    *size = 0;
+    if (handle < 0) return kDosInvalidHandle;
+    struct stat st;
+    if (fstat(handle, &st) != 0) return Errno();
+    *size = st.st_size;
+    return kDosOk;
+  }
+
+  int Close(FileHandle handle) override {
+    if (handle < 0) return kDosInvalidHandle;
+    // On Linux the descriptor is gone even when close reports EINTR: never retry.
+    if (close(handle) != 0 && errno != EINTR) return Errno();
+    return kDosOk;
+  }
+
+  int Commit(FileHandle handle) override {
+    if (handle < 0) return kDosInvalidHandle;
+    if (fsync(handle) != 0) {
+      // A device or pipe has nothing to commit.
+      if (errno == EINVAL || errno == EROFS) return kDosOk;
+      return Errno();
+    }
+    return kDosOk;
+  }
+
+  int Delete(const std::string& path) override {
+    if (unlink(path.c_str()) != 0) return DosErrorForPath(errno, path);
+    return kDosOk;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return kDosOk;
+    }
+    if (errno == EEXIST) return kDosAccessDenied;
+    if (errno != EINVAL && errno != ENOSYS) return RenameError(from, to);
+    // The file system cannot rename without replacing: look first, then rename.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
+    if (rename(from.c_str(), to.c_str()) != 0) return RenameError(from, to);
+    return kDosOk;
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  int LockRegion(FileHandle handle, int64_t offset, int64_t length) override {
+    return SetLock(handle, offset, length, true);
+  }
+
+  int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override {
+    return SetLock(handle, offset, length, false);
+  }
+
+ private:
+  static int OpenPath(const std::string& path, int flags, FileHandle* handle) {
+    *handle = kNoHandle;
+    int fd;
+    do {
+      fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorForPath(errno, path);
+    // POSIX lets a directory be opened for reading; DOS refuses it as a file.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(fd);
+      return kDosAccessDenied;
+    }
+    *handle = fd;
+    return kDosOk;
+  }
+
+  // A missing source names the source; a missing target directory names the target.
+  static int RenameError(const std::string& from, const std::string& to) {
+    int err = errno;
+    if (err == ENOENT && access(from.c_str(), F_OK) == 0) return DosErrorForPath(err, to);
+    return DosErrorForPath(err, from);
+  }
+
+  static int SetLock(FileHandle handle, int64_t offset, int64_t length, bool lock) {
+    if (handle < 0) return kDosInvalidHandle;
+    if (!ValidRange(offset, length)) return kDosGeneralFailure;
+    int mode = fcntl(handle, F_GETFL);
+    if (mode == -1) return Errno();
+    struct flock fl = {};
+    fl.l_type = !lock ? F_UNLCK : (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+#ifdef F_OFD_SETLK
+    int r = fcntl(handle, F_OFD_SETLK, &fl);
+    if (r != 0 && errno == EINVAL) {
+      // A kernel without open-file-description locks: classic record locks.
+      fl.l_pid = 0;
+      r = fcntl(handle, F_SETLK, &fl);
+    }
+#else
+    int r = fcntl(handle, F_SETLK, &fl);
+#endif
+    if (r == 0) return kDosOk;
+    if (errno == EACCES || errno == EAGAIN) return kDosLockViolation;
+    return Errno();
+  }
+};
+
+struct FileSystemState {
+  FileSystem* current = nullptr;
+};
+
+FileSystemState& State() {
+  static FileSystemState state;
+  return state;
+}
+
+}  // namespace
+
+FileSystem* PosixFileSystem() {
+  // Never destroyed, so files may still be closed from exit routines.
+  static PosixFs* fs = new PosixFs;
+  return fs;
+}
+
+FileSystem* CurrentFileSystem() {
+  FileSystemState& s = State();
+  return s.current != nullptr ? s.current : PosixFileSystem();
+}
+
+FileSystem* SetFileSystem(FileSystem* fs) {
+  FileSystem* previous = CurrentFileSystem();
+  State().current = fs;
+  return previous;
+}
+
+}  // namespace tarno::platform

@@ -1,0 +1,237 @@
+#include "platform/launch.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/arguments.h"
+#include "platform/front_end.h"
+#include "platform/headless_front_end.h"
+#include "platform/key_decoder.h"
+#include "platform/key_script.h"
+#include "platform/term_caps.h"
+#include "platform/terminal.h"
+#include "platform/terminal_front_end.h"
+#include "platform/video.h"
+
+namespace tarno::platform {
+namespace {
+
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+bool ParseClock(const std::string& text, LocalTime* t) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
+    return false;
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 ||
+      mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) {
+    return false;
+  }
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (mo == 2 && d == 29 && !leap) return false;
+  *t = LocalTime{y, mo, d, h, mi, s, 0};
+  return true;
+}
+
+bool ReadScript(const std::string& file, std::string* text, std::string* error) {
+  std::ostringstream buf;
+  if (file == "-") {
+    buf << std::cin.rdbuf();
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      *error = "cannot read the key script " + file + ": " + std::strerror(errno);
+      return false;
+    }
+    buf << in.rdbuf();
+  }
+  *text = buf.str();
+  if (text->size() > kMaxScriptBytes) {
+    *error = "the key script " + file + " is larger than 16 MiB";
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolder(const std::string& dir, std::string* error) {
+  std::string path;
+  std::stringstream parts(dir);
+  std::string part;
+  if (!dir.empty() && dir[0] == '/') path = "/";
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    path += part;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot create the folder " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    path += '/';
+  }
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = dir + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+int StartHeadless(const LaunchOptions& o) {
+  HeadlessOptions h;
+  std::string error;
+  if (!o.keys_file.empty()) {
+    std::string text;
+    if (!ReadScript(o.keys_file, &text, &error)) {
+      std::fprintf(stderr, "tarno: %s\n", error.c_str());
+      return 2;
+    }
+    if (!ParseKeyScript(text, &h.script, &error)) {
+      std::fprintf(stderr, "tarno: %s: %s\n", o.keys_file.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  if (!o.clock.empty() && !ParseClock(o.clock, &h.start)) {
+    std::fprintf(stderr, "tarno: --clock wants a time such as 2026-12-21T13:05:07, not %s\n",
+                 o.clock.c_str());
+    return 2;
+  }
+  if (!o.screen_out.empty() && !MakeFolder(o.screen_out, &error)) {
+    std::fprintf(stderr, "tarno: --screen-out: %s\n", error.c_str());
+    return 2;
+  }
+  h.screen_out = o.screen_out;
+  h.tones_out = o.tones_out;
+  h.mouse = HasOption("MOUSE");
+  h.enhanced_keys = !HasOption("K");
+  ConfigureScreen(o.rows, 3);
+  InstallFrontEnd(MakeHeadlessFrontEnd(std::move(h)));
+  return -1;
+}
+
+int StartTerminal() {
+  TerminalOptions t;
+  t.caps = DetectTermCaps([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+  if (!t.caps.cursor_addressable) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "tarno: the terminal (TERM=%s) cannot place the cursor; run it in a terminal "
+                 "such as xterm, or with --headless\n",
+                 term != nullptr ? term : "");
+    return 2;
+  }
+  t.mouse = HasOption("MOUSE");
+  t.quiet = HasOption("QUIET");
+  t.enhanced_keys = !HasOption("K");
+  t.esc_delay_ms = KeyDecoder::EscDelayFromEnv(std::getenv("ESCDELAY"));
+  std::string error;
+  auto front_end = MakeTerminalFrontEnd(t, &error);
+  if (!front_end) {
+    std::fprintf(stderr, "tarno: %s\n", error.c_str());
+    return 2;
+  }
+  int cols = 80, rows = 25;
+  TerminalSize(&cols, &rows);
+  ConfigureScreen(rows, t.caps.colors < 8 ? 7 : 3);
+  InstallFrontEnd(std::move(front_end));
+  return -1;
+}
+
+}  // namespace
+
+const char* LaunchUsage() {
+  return "usage: tarno [DATA-PATH] [-LCD] [-CS] [-K] [-MOUSE] [-QUIET]\n"
+         "       tarno --headless [--keys FILE] [--rows 25..50] [--clock 2026-12-21T13:05:07]\n"
+         "             [--screen-out DIR] [--tones-out FILE] [DATA-PATH] [options]\n";
+}
+
+bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
+                        std::string* error) {
+  LaunchOptions& o = *options;
+  o.program_args.clear();
+  o.program_args.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "tarno");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    std::string name = arg, value;
+    bool inline_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inline_value = true;
+      }
+    }
+    auto take_value = [&](std::string* dest) {
+      if (inline_value) {
+        *dest = value;
+      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        *dest = argv[++i];
+      } else {
+        *error = name + " needs a value";
+        return false;
+      }
+      if (dest->empty()) {
+        *error = name + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    if (name == "--headless" && !inline_value) {
+      o.headless = true;
+    } else if (name == "--help" && !inline_value) {
+      o.help = true;
+    } else if (name == "--keys") {
+      if (!take_value(&o.keys_file)) return false;
+    } else if (name == "--screen-out") {
+      if (!take_value(&o.screen_out)) return false;
+    } else if (name == "--tones-out") {
+      if (!take_value(&o.tones_out)) return false;
+    } else if (name == "--clock") {
+      if (!take_value(&o.clock)) return false;
+    } else if (name == "--rows") {
+      std::string rows;
+      if (!take_value(&rows)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(rows.c_str(), &end, 10);
+      if (*end != '\0' || n < kMinScreenRows || n > kMaxScreenRows) {
+        *error = "--rows wants a number from 25 to 50";
+        return false;
+      }
+      o.rows = static_cast<int>(n);
+    } else {
+      o.program_args.push_back(arg);
+    }
+  }
+  const bool headless_only = !o.keys_file.empty() || !o.screen_out.empty() ||
+                             !o.tones_out.empty() || !o.clock.empty() || o.rows != 25;
+  if (headless_only && !o.headless) {
+    *error = "--keys, --rows, --clock, --screen-out and --tones-out need --headless";
+    return false;
+  }
+  return true;
+}
+
+int Launch(int argc, const char* const* argv) {
+  LaunchOptions o;
+  std::string error;
+  if (!ParseLaunchOptions(argc, argv, &o, &error)) {
+    std::fprintf(stderr, "tarno: %s\n%s", error.c_str(), LaunchUsage());
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(LaunchUsage(), stdout);
+    return 0;
+  }
+  SetProgramArguments(o.program_args);
+  return o.headless ? StartHeadless(o) : StartTerminal();
+}
+
+}  // namespace tarno::platform

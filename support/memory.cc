@@ -1,0 +1,111 @@
+#include "support/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/exit.h"
+#include "platform/video.h"
+#include "screen/keyboard.h"
+
+namespace tarno::support {
+namespace {
+
+// Each block carries its size in front, so the heap knows what a release gives back.
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+struct Heap {
+  size_t limit = 0;
+  size_t in_use = 0;
+};
+
+Heap& H() {
+  static Heap heap;
+  return heap;
+}
+
+bool WouldFit(size_t size) { return H().limit == 0 || H().in_use + size <= H().limit; }
+
+void* TryAlloc(size_t size) {
+  if (!WouldFit(size)) return nullptr;
+  void* raw = std::calloc(1, sizeof(BlockHeader) + size);
+  if (raw == nullptr) return nullptr;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->size = size;
+  H().in_use += size;
+  return header + 1;
+}
+
+void Release(void* block) {
+  auto* header = static_cast<BlockHeader*>(block) - 1;
+  H().in_use -= header->size;
+  std::free(header);
+}
+
+void WriteAt(int col, int row, std::string_view text) {
+  platform::GotoXY(col, row);
+  platform::ConsoleWrite(text);
+}
+
+}  // namespace
+
+void* AllocBlock(uint16_t size) {
+  void* block = TryAlloc(size);
+  if (block == nullptr) FatalBox("NOT ENOUGH MEMORY");
+  return block;
+}
+
+void FreeBlock(void* block) {
+  if (block == nullptr) FatalBox("Invalid pointer operation");
+  Release(block);
+}
+
+uint16_t LargestBlock(uint16_t wanted) {
+  auto can_have = [](size_t size) {
+    void* probe = TryAlloc(size);
+    if (probe == nullptr) return false;
+    Release(probe);
+    return true;
+  };
+  if (can_have(wanted)) return wanted;
+  uint32_t low = 0, high = wanted;  // low can be had, high cannot
+  while (high - low > 1) {
+    const uint32_t mid = (low + high) / 2;
+    if (can_have(mid)) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return static_cast<uint16_t>(low);
+}
+
+void FatalBox(std::string_view message) {
+  std::string text(message);
+  text += " Press Any Key to Continue";
+  // The box is the text plus a frame and a blank on each side: keep it on the screen.
+  constexpr size_t kLongest = platform::kScreenCols - 5;
+  if (text.size() > kLongest) text.resize(kLongest);
+  const int len = static_cast<int>(text.size());
+  const int col = (platform::kScreenCols - len) / 2;
+  platform::SetLineWrap(false);
+  platform::SetTextAttribute(0x07);
+  platform::ClearScreen();
+  platform::SetTextAttribute(0x70);  // black on light grey
+  WriteAt(col, 10, "\xDA" + std::string(len + 2, '\xC4') + "\xBF");
+  WriteAt(col, 11, "\xB3 " + text + " \xB3");
+  WriteAt(col, 12, "\xC0" + std::string(len + 2, '\xC4') + "\xD9");
+  platform::SetTextAttribute(0x07);
+  platform::SetLineWrap(true);
+  screen::GetKey();
+  platform::ClearScreen();
+  platform::ExitProgram(0);
+}
+
+void SetHeapLimitForTest(size_t bytes) { H().limit = bytes; }
+size_t HeapBytesInUse() { return H().in_use; }
+
+}  // namespace tarno::support

@@ -25,11 +25,6 @@ std::string FieldText(int offset, size_t width) {
   return std::string(p, strnlen(p, width));
 }
 
-std::string Cut(std::string s, size_t max) {
-  if (s.size() > max) s.resize(max);
-  return s;
-}
-
 }  // namespace
 
 uint8_t* SharedSpace() { return E().space; }
@@ -50,7 +45,11 @@ const std::string& FileSearchPath() { return E().search_path; }
 void SetFileSearchPath(std::string path) { E().search_path = std::move(path); }
 
 const std::string& DataPath() { return E().data_path; }
-void SetDataPath(std::string path) { E().data_path = Cut(std::move(path), kPathTextMax); }
+void SetDataPath(std::string path) {
+  // Kept without a trailing '/' (the root excepted), so that names join on one '/'.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.size() <= kPathTextMax) E().data_path = std::move(path);
+}
 
 void ResetProcessEnvForTest() { E() = ProcessEnv(); }
 

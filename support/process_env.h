@@ -44,13 +44,14 @@ void SetProgramPath(ProgramPathParts parts);
 const std::string& FileSearchPath();
 void SetFileSearchPath(std::string path);
 
-// The directory of the application's data files.
+// The directory of the application's data files, without a trailing '/' unless it is
+// the root. A path longer than kPathTextMax is not taken (a cut path would name some
+// other directory).
 const std::string& DataPath();
 void SetDataPath(std::string path);
 
 // Longest text the path values hold, as the original fixed buffers did.
 inline constexpr size_t kPathTextMax = 255;
-inline constexpr size_t kProgramPathMax = 79;
 
 void ResetProcessEnvForTest();
 

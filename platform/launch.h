@@ -1,0 +1,38 @@
+// Start-up of the platform layer, before any module of the program runs: reads the
+// front-end options from the command line, chooses and installs the terminal or the
+// headless front end, fixes the screen size and hands the remaining arguments to the
+// program.
+#ifndef TARNO_PLATFORM_LAUNCH_H_
+#define TARNO_PLATFORM_LAUNCH_H_
+
+#include <string>
+#include <vector>
+
+namespace tarno::platform {
+
+struct LaunchOptions {
+  bool headless = false;
+  std::string keys_file;   // --keys FILE ("-" reads standard input)
+  int rows = 25;           // --rows N (headless only)
+  std::string clock;       // --clock 2026-12-21T13:05:07 (headless only)
+  std::string screen_out;  // --screen-out DIR
+  std::string tones_out;   // --tones-out FILE
+  bool help = false;       // --help
+  std::vector<std::string> program_args;  // argument 0 and everything not a front-end option
+};
+
+// Splits the command line. False with a message for a malformed front-end option; any
+// other argument, options of the program included, is passed on untouched.
+bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
+                        std::string* error);
+
+// Parses the command line and installs the front end. Returns -1 when the program
+// shall run, otherwise the exit code to end with at once (after printing why).
+int Launch(int argc, const char* const* argv);
+
+// The usage text of --help.
+const char* LaunchUsage();
+
+}  // namespace tarno::platform
+
+#endif  // TARNO_PLATFORM_LAUNCH_H_

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the program in a real terminal (a tmux pane) and checks that every way out gives
+# the terminal back exactly as it was: the same stty settings, the primary screen and a
+# visible cursor. Ways out: Esc at the menu, SIGTERM and SIGHUP while it waits.
+set -u
+tarno=$(realpath "$1")
+work=$(mktemp -d)
+# One tmux server per run, so that a server still going away never meets the next one.
+sock=""
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'for s in esc term hup; do tmux -L "tarno-run-$$-$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL ($how): $*"; failures=$((failures + 1)); }
+
+wait_for_file() {
+  for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+
+for how in esc term hup; do
+  rm -f "$work"/before "$work"/after "$work"/pid "$work"/rc
+  mkdir -p "$work/data"
+  sock="tarno-run-$$-$how"
+  # The shell records the terminal, runs the program, records the terminal again.
+  tm new-session -d -s t -x 80 -y 24 \
+    "cd $work/data; stty -a > $work/before; $tarno & echo \$! > $work/pid; wait \$!; echo \$? > $work/rc; stty -a > $work/after; sleep 30"
+  wait_for_file "$work/pid" || { fail "did not start"; continue; }
+  pid=$(cat "$work/pid")
+  for _ in $(seq 1 60); do
+    tm capture-pane -p -t t | grep -q "data path" && break
+    sleep 0.05
+  done
+  [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not on the alternate screen while running"
+  case $how in
+    esc) tm send-keys -t t Escape ;;
+    term) kill -TERM "$pid" ;;
+    hup) kill -HUP "$pid" ;;
+  esac
+  wait_for_file "$work/after" || { fail "did not end"; continue; }
+  [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc")"
+  cmp -s "$work/before" "$work/after" || fail "stty settings changed: $(diff "$work/before" "$work/after")"
+  [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+  [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+  tm kill-server 2>/dev/null
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "terminal runs: the terminal was given back intact every time"
