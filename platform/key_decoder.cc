@@ -1,6 +1,8 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -78,7 +80,18 @@ uint8_t XtermMods(int m) {
 }
 
 // The cursor and editing keys, each with its plain, Ctrl and Alt code.
-enum Pad { kPadHome, kPadUp, kPadPgUp, kPadLeft, kPadRight, kPadEnd, kPadDown, kPadPgDn, kPadIns, kPadDel };
+enum Pad {
+  kPadHome,
+  kPadUp,
+  kPadPgUp,
+  kPadLeft,
+  kPadRight,
+  kPadEnd,
+  kPadDown,
+  kPadPgDn,
+  kPadIns,
+  kPadDel
+};
 struct PadCodes {
   uint8_t plain, ctrl, alt;
 };
@@ -113,7 +126,8 @@ uint8_t CtrlCode(uint32_t c) {
 }
 
 bool IsRxvtNumber(std::string_view body) {
-  return !body.empty() && std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !body.empty() &&
+         std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -333,7 +347,7 @@ size_t KeyDecoder::Csi(std::string_view s, bool flush) {
       return j + 1;
     }
     if (!IsParamOrIntermediate(b)) return j;  // malformed: dropped, b decoded afresh
-    skip_params_ = true;  // a parameter byte past the limit: a runaway
+    skip_params_ = true;                      // a parameter byte past the limit: a runaway
     return j;
   }
   return flush ? j : 0;
@@ -360,7 +374,7 @@ size_t KeyDecoder::Ss3(std::string_view s, bool flush) {
       return 2;
     }
     if (!IsParam(b)) return j;  // malformed: dropped, b decoded afresh
-    skip_params_ = true;  // a parameter byte past the limit: a runaway
+    skip_params_ = true;        // a parameter byte past the limit: a runaway
     return j;
   }
   return flush ? j : 0;
@@ -376,7 +390,7 @@ void KeyDecoder::DispatchCsi(std::string_view body, char final_byte) {
     if (b >= 0 && col >= 0 && row >= 0) Mouse(b, col, row, final_byte == 'm');
     return;
   }
-  if (p.marker != 0) return;   // replies to queries, never keys
+  if (p.marker != 0) return;     // replies to queries, never keys
   if (p.Sub(1, 1) == 3) return;  // a key-release event
   const uint8_t mods = XtermMods(p.count >= 2 ? p.Get(1, 1) : 1);
   switch (final_byte) {
@@ -530,7 +544,7 @@ void KeyDecoder::TildeKey(int n, uint8_t mods, bool console) {
 }
 
 void KeyDecoder::Mouse(int b, int col, int row, bool release) {
-  if (b < 0 || (b & (64 | 128))) return;  // wheel and extra buttons are not the driver's
+  if (b < 0 || (b & (64 | 128))) return;             // wheel and extra buttons are not the driver's
   static constexpr uint8_t kMask[4] = {1, 4, 2, 0};  // left, middle, right, none
   const uint8_t mask = kMask[b & 3];
   if (mask == 0) {
@@ -551,7 +565,9 @@ void KeyDecoder::Mouse(int b, int col, int row, bool release) {
 void KeyDecoder::PadKey(int pad, uint8_t mods, bool console) {
   if (console) mods |= ConsoleMods();
   const PadCodes& codes = kPadCodes[pad];
-  const uint8_t code = (mods & kShiftAlt) ? codes.alt : (mods & kShiftCtrl) ? codes.ctrl : codes.plain;
+  const uint8_t code = (mods & kShiftAlt)    ? codes.alt
+                       : (mods & kShiftCtrl) ? codes.ctrl
+                                             : codes.plain;
   EmitKey(code, true, mods);
 }
 

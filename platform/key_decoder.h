@@ -10,8 +10,8 @@
 //   handler does. Ctrl+Alt+Left is Alt-Left, Ctrl+Shift+F1 is Ctrl-F1, Alt+Shift+F1 is Alt-F1.
 //   The modifier bits of the event still name every modifier the terminal reported.
 // - The Alt prefix: ESC followed by a letter (either case), a digit, '-' or '=' is that key's
-//   Alt code; ESC Backspace (0x08 or 0x7F) is Alt-Backspace, ESC CR Alt-Enter, ESC Tab Alt-Tab,
-//   ESC Space a space with Alt. ESC followed by a Ctrl-letter byte is the Alt code of the
+//   Alt code; ESC Backspace (0x08 or 0x7F) is Alt-Backspace, ESC CR (or LF) Alt-Enter, ESC Tab
+//   Alt-Tab, ESC Space a space with Alt. ESC followed by a Ctrl-letter byte is the Alt code of the
 //   letter. ESC followed by anything else (punctuation without an Alt code, a non-ASCII
 //   character, another ESC) is a lone Esc and then that character decoded afresh: nothing the
 //   user typed is lost when Esc and a key come closer together than the timeout (tmux, for
@@ -81,7 +81,7 @@ class KeyDecoder {
   // lone ESC becomes the Esc key.
   void Tick(int64_t now_ms);
 
-  // -1 when nothing is held; else the ms until Tick will resolve what is held (0 when due).
+  // -1 when no escape bytes are held; else the ms until Tick will resolve them (0 when due).
   int MsUntilTimeout(int64_t now_ms) const;
 
   // Takes the next decoded input, in the order the bytes came; false when there is none.

@@ -47,10 +47,12 @@ std::vector<DecodedInput> Decode(const std::string& bytes, DecoderOptions option
 
 void ExpectTable(const std::vector<Case>& cases, const DecoderOptions& options = {}) {
   for (const Case& c : cases) {
-    EXPECT_EQ(KeysOf(Decode(c.bytes, options)), c.keys) << "bytes: " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(KeysOf(Decode(c.bytes, options)), c.keys)
+        << "bytes: " << testing::PrintToString(c.bytes);
   }
 }
 
+// clang-format off
 TEST(KeyDecoderTest, Xterm) {
   ExpectTable({
       {"\033OP", {{187, X}}},  // F1
@@ -134,7 +136,7 @@ TEST(KeyDecoderTest, AltPrefix) {
       {"\033\033x", {{27, C}, {173, X}}},
       {"\033;", {{27, C}, {';', C}}},  // no Alt code: Esc, then the character
       {"\033\xc3\x87", {{27, C}, {128, C}}},
-      {"\033O", {{0x98, X}}},         // Alt-O once nothing follows
+      {"\033O", {{0x98, X}}},  // Alt-O once nothing follows
       {"\033O\r", {{0x98, X}, {13, C}}},
       {"\033[", {{27, C}, {'[', C}}},  // Alt-[ once nothing follows
   });
@@ -148,10 +150,10 @@ TEST(KeyDecoderTest, ReportedModifiers) {
       {"\033[13;2u", {{13, C}}},
       {"\033[27;5;99~", {{3, C}}},  // Ctrl-C
       {"\033[99;5u", {{3, C}}},
-      {"\033[67;6u", {{3, C}}},      // Ctrl-Shift-C
-      {"\033[99;3u", {{0xAE, X}}},   // Alt-C
-      {"\033[99;7u", {{0xAE, X}}},   // Ctrl+Alt-C: Alt wins
-      {"\033[9;5u", {{0x94, X}}},    // Ctrl-Tab
+      {"\033[67;6u", {{3, C}}},     // Ctrl-Shift-C
+      {"\033[99;3u", {{0xAE, X}}},  // Alt-C
+      {"\033[99;7u", {{0xAE, X}}},  // Ctrl+Alt-C: Alt wins
+      {"\033[9;5u", {{0x94, X}}},   // Ctrl-Tab
       {"\033[27;5;9~", {{0x94, X}}},
       {"\033[9;3u", {{0xA5, X}}},
       {"\033[9;2u", {{143, X}}},
@@ -161,14 +163,14 @@ TEST(KeyDecoderTest, ReportedModifiers) {
       {"\033[27u", {{27, C}}},
       {"\033[97u", {{'a', C}}},
       {"\033[27;2;65~", {{'A', C}}},
-      {"\033[49;5u", {}},           // Ctrl-1: no key on the PC either
-      {"\033[45;5u", {{31, C}}},    // Ctrl--
-      {"\033[59;3u", {{';', C}}},   // Alt-; has no Alt code: the character
-      {"\033[231u", {{135, C}}},    // c cedilla
-      {"\033[8364u", {}},           // euro sign: not in code page 437
-      {"\033[57399u", {}},          // a private-use function key
-      {"\033[1114112u", {}},        // past the last code point
-      {"\033[97;1:3u", {}},         // a key release
+      {"\033[49;5u", {}},          // Ctrl-1: no key on the PC either
+      {"\033[45;5u", {{31, C}}},   // Ctrl--
+      {"\033[59;3u", {{';', C}}},  // Alt-; has no Alt code: the character
+      {"\033[231u", {{135, C}}},   // c cedilla
+      {"\033[8364u", {}},          // euro sign: not in code page 437
+      {"\033[57399u", {}},         // a private-use function key
+      {"\033[1114112u", {}},       // past the last code point
+      {"\033[97;1:3u", {}},        // a key release
   });
 }
 
@@ -245,6 +247,7 @@ TEST(KeyDecoderTest, LinuxConsoleAsksTheLiveShiftState) {
       {"\t", 0, {{9, C}}},
       {"a", 4, {{'a', C}}},
   };
+  // clang-format on
   for (const ConsoleCase& c : cases) {
     DecoderOptions options;
     options.linux_console = true;
@@ -283,6 +286,7 @@ TEST(KeyDecoderTest, ModifierBits) {
   }
 }
 
+// clang-format off
 TEST(KeyDecoderTest, Utf8) {
   ExpectTable({
       {"\xc3\x87", {{128, C}}},  // C cedilla
@@ -302,24 +306,25 @@ TEST(KeyDecoderTest, UnknownAndMalformedSequencesAreSwallowed) {
   ExpectTable({
       {"\033[99~a", {{'a', C}}},
       {"\033[1;5Xb", {{'b', C}}},
-      {"\033[?1;2cq", {{'q', C}}},         // device attributes reply
+      {"\033[?1;2cq", {{'q', C}}},  // device attributes reply
       {"\033[>0;95;0cq", {{'q', C}}},
-      {"\033[?2026;2$yq", {{'q', C}}},     // mode report: '$' as an intermediate
+      {"\033[?2026;2$yq", {{'q', C}}},  // mode report: '$' as an intermediate
       {"\033[3 qz", {{'z', C}}},
-      {"\033[Iz\033[O", {{'z', C}}},       // focus reports
+      {"\033[Iz\033[O", {{'z', C}}},  // focus reports
       {"\033[Ez", {{'z', C}}},
       {"\033[200~hi\033[201~", {{'h', C}, {'i', C}}},
       {"\033[1;2;3;4;5;6;7;8;9Ab", {{'b', C}}},  // too many parameters
-      {"\033[1\033[A", {{0xC8, X}}},             // cut short by an ESC
-      {"\033[1\x03", {{3, C}}},                  // cut short by a control byte
+      {"\033[1\033[A", {{0xC8, X}}},  // cut short by an ESC
+      {"\033[1\x03", {{3, C}}},       // cut short by a control byte
       {"\033[[\x03", {{3, C}}},
       {"\033[[Zq", {{'q', C}}},
       {"\033[1;" + std::string(27, '0') + "5D", {{243, X}}},  // the longest kept
-      {"\033[" + std::string(40, '1') + "Az", {{'z', C}}},     // runaway
+      {"\033[" + std::string(40, '1') + "Az", {{'z', C}}},  // runaway
       {"\033O" + std::string(40, ';') + "Pz", {{'z', C}}},
       {"\033[1;", {}},  // cut short, then nothing more
   });
 }
+// clang-format on
 
 TEST(KeyDecoderTest, LoneEscOnlyAfterTheTimeout) {
   DecoderOptions options;
@@ -357,7 +362,8 @@ TEST(KeyDecoderTest, LoneEscOnlyAfterTheTimeout) {
 TEST(KeyDecoderTest, SequencesSplitAcrossFeedsAreJoined) {
   const std::string bytes =
       "\033[1;3P\033OP\033[5;5~\033x\033[<0;10;5M\xe2\x94\x80\033[[B\033[27;5;13~\033[M !!"
-      "\033[1;" + std::string(27, '0') + "5D";
+      "\033[1;" +
+      std::string(27, '0') + "5D";
   const auto whole = Decode(bytes);
   KeyDecoder d;
   for (char c : bytes) {
@@ -366,7 +372,8 @@ TEST(KeyDecoderTest, SequencesSplitAcrossFeedsAreJoined) {
   }
   const auto split = DrainAll(d);
   EXPECT_EQ(d.MsUntilTimeout(1000), -1);
-  EXPECT_EQ(KeysOf(split), (Keys{{232, X}, {187, X}, {132, X}, {173, X}, {196, C}, {188, X}, {10, C}, {243, X}}));
+  EXPECT_EQ(KeysOf(split),
+            (Keys{{232, X}, {187, X}, {132, X}, {173, X}, {196, C}, {188, X}, {10, C}, {243, X}}));
   ASSERT_EQ(split.size(), whole.size());
   for (size_t i = 0; i < split.size(); ++i) {
     EXPECT_EQ(split[i].kind, whole[i].kind);
@@ -378,16 +385,16 @@ TEST(KeyDecoderTest, SequencesSplitAcrossFeedsAreJoined) {
 TEST(KeyDecoderTest, MouseReportsTrackTheHeldButtons) {
   KeyDecoder d;
   d.Feed(
-      "\033[<0;10;5M"    // left down
-      "\033[<32;11;6M"   // drag
-      "\033[<2;11;6M"    // right down too
-      "\033[<0;11;6m"    // left up
-      "\033[<2;11;6m"    // right up
-      "\033[<1;1;1M"     // middle down
-      "\033[<35;2;2M"    // motion, no button: none held
-      "\033[<64;3;3M"    // wheel: no report
-      "\033[<0;0;99999M" // out-of-range cells are clamped
-      "\033[<0;1M",      // malformed: no report
+      "\033[<0;10;5M"     // left down
+      "\033[<32;11;6M"    // drag
+      "\033[<2;11;6M"     // right down too
+      "\033[<0;11;6m"     // left up
+      "\033[<2;11;6m"     // right up
+      "\033[<1;1;1M"      // middle down
+      "\033[<35;2;2M"     // motion, no button: none held
+      "\033[<64;3;3M"     // wheel: no report
+      "\033[<0;0;99999M"  // out-of-range cells are clamped
+      "\033[<0;1M",       // malformed: no report
       0);
   std::vector<MouseReport> got;
   DecodedInput in;
@@ -396,8 +403,8 @@ TEST(KeyDecoderTest, MouseReportsTrackTheHeldButtons) {
     got.push_back(in.mouse);
   }
   const std::vector<MouseReport> want = {
-      {10, 5, 1}, {11, 6, 1}, {11, 6, 3}, {11, 6, 2}, {11, 6, 0},
-      {1, 1, 4},  {2, 2, 0},  {1, 9999, 1},
+      {10, 5, 1}, {11, 6, 1}, {11, 6, 3}, {11, 6, 2},
+      {11, 6, 0}, {1, 1, 4},  {2, 2, 0},  {1, 9999, 1},
   };
   EXPECT_EQ(got, want);
 
@@ -436,7 +443,8 @@ TEST(KeyDecoderTest, RandomBytesDecodeTheSameInAnyChunks) {
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  static constexpr char kPieces[] = "\033\033\033[[O<;;:0123456789~$^@ABCDHFPSZuMmIabcd\r\n\t\x7f\x08";
+  static constexpr char kPieces[] =
+      "\033\033\033[[O<;;:0123456789~$^@ABCDHFPSZuMmIabcd\r\n\t\x7f\x08";
   for (int round = 0; round < 300; ++round) {
     std::string bytes;
     const int len = std::uniform_int_distribution<int>(0, 200)(rng);

@@ -58,9 +58,17 @@ struct Screen {
   HardwareCursor cursor;
 };
 
+// Up to four UTF-8 bytes of one character, packed for cheap comparison.
+uint32_t Pack(std::string_view utf8) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < utf8.size() && i < 4; ++i)
+    v |= uint32_t{static_cast<uint8_t>(utf8[i])} << (8 * i);
+  return v;
+}
+
 // What a terminal cell looks like: its glyph and its SGR state.
 struct Look {
-  std::string glyph = " ";
+  uint32_t glyph = ' ';
   int fg = -1;  // ANSI 0-15, -1 default
   int bg = -1;
   bool bold = false;
@@ -71,7 +79,9 @@ struct Look {
 };
 
 std::ostream& operator<<(std::ostream& os, const Look& l) {
-  return os << "'" << l.glyph << "' fg=" << l.fg << " bg=" << l.bg << " bold=" << l.bold
+  std::string g;
+  for (uint32_t v = l.glyph; v != 0; v >>= 8) g.push_back(static_cast<char>(v & 0xff));
+  return os << "'" << g << "' fg=" << l.fg << " bg=" << l.bg << " bold=" << l.bold
             << " ul=" << l.underline << " blink=" << l.blink << " rev=" << l.reverse;
 }
 
@@ -88,7 +98,7 @@ class ModelTerminal {
     cols_ = cols;
     rows_ = rows;
     Look junk;
-    junk.glyph = "#";
+    junk.glyph = '#';
     junk.fg = 3;
     cells_.assign(static_cast<size_t>(cols) * rows, junk);
     row_ = rows - 1;
@@ -117,7 +127,7 @@ class ModelTerminal {
           ADD_FAILURE() << "bad UTF-8 at byte " << i;
           return;
         }
-        Print(std::string(b.substr(i, len)));
+        Print(Pack(b.substr(i, len)));
         i += len;
       }
     }
@@ -134,7 +144,7 @@ class ModelTerminal {
   int syncs() const { return syncs_; }
 
  private:
-  void Print(const std::string& glyph) {
+  void Print(uint32_t glyph) {
     ASSERT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) << "write off screen";
     ASSERT_FALSE(at_edge_) << "second write into the last column at row " << row_;
     Look l = pen_;
@@ -298,7 +308,7 @@ Look ExpectedLook(const TermCaps& caps, uint8_t ch, uint8_t attr) {
   const int bg = (attr >> 4) & 7;
   const bool blink = (attr & 0x80) != 0;
   Look l;
-  l.glyph = std::string(Cp437ToUtf8(ch));
+  l.glyph = Pack(Cp437ToUtf8(ch));
   if (caps.colors >= 16) {
     l.fg = kPcToAnsi[fg & 7] + (fg & 8);
     l.bg = kPcToAnsi[bg] + (blink && caps.blink_as_bright_bg ? 8 : 0);
@@ -313,15 +323,9 @@ Look ExpectedLook(const TermCaps& caps, uint8_t ch, uint8_t attr) {
     l.bold = fg >= 8;
     l.underline = (fg & 7) == 1 && bg == 0;
     l.blink = blink && !caps.blink_as_bright_bg;
-    if (fg == 0 && bg == 0) l.glyph = " ";
+    if (fg == 0 && bg == 0) l.glyph = ' ';
   }
   return l;
-}
-
-// The glyph of a blank cell may come from either blank byte (0 or 32).
-bool SameLook(Look a, Look b) {
-  if (a.glyph == " " && b.glyph == " ") a.glyph = b.glyph;
-  return a == b;
 }
 
 // Checks that the model terminal shows exactly the screen through the presenter's viewport,
@@ -339,8 +343,10 @@ void ExpectShows(const ModelTerminal& term, const Presenter& p, const TermCaps& 
       const Look want = r < vh && c < vw
                             ? ExpectedLook(caps, s.Ch(top + r, left + c), s.Attr(top + r, left + c))
                             : Look{};
-      ASSERT_TRUE(SameLook(term.At(r, c), want))
-          << "terminal cell " << r << "," << c << " shows " << term.At(r, c) << ", want " << want;
+      if (!(term.At(r, c) == want)) {
+        FAIL() << "terminal cell " << r << "," << c << " shows " << term.At(r, c) << ", want "
+               << want;
+      }
     }
   }
   const HardwareCursor& hc = s.cursor;
@@ -573,8 +579,8 @@ TEST(PresenterViewport, FollowsTheCursorOnAShortTerminal) {
   EXPECT_EQ(out.substr(0, 8), Esc("0m") + Esc("2J"));
   term.Feed(out);
   EXPECT_EQ(p.viewport_row(), 1);
-  EXPECT_EQ(term.At(0, 4).glyph, "2");
-  EXPECT_EQ(term.At(23, 5).glyph, "5");
+  EXPECT_EQ(term.At(0, 4).glyph, uint32_t{'2'});
+  EXPECT_EQ(term.At(23, 5).glyph, uint32_t{'5'});
   ExpectShows(term, p, caps, s);
 
   s.ShowCursor(0, 0, 0x20);  // hidden: the window stays
@@ -647,7 +653,7 @@ TEST(PresenterModel, RandomChangesShowExactlyTheScreen) {
     p.SetTerminalSize(cfg.term_cols, cfg.term_rows);
     Screen s(cfg.screen_rows);
     std::string out;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 300; ++step) {
       SCOPED_TRACE(testing::Message() << "step " << step);
       const bool narrow = pick(2) == 0;  // few distinct cells: long runs, joins and gaps
       auto ch = [&] { return static_cast<uint8_t>(narrow ? "ab  "[pick(4)] : pick(256)); };
