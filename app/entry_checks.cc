@@ -25,8 +25,8 @@ bool MustStartFromMenuCheck(bool must_start_from_menu) {
 }
 
 bool CheckDataPathArgument() {
-  std::string arg = support::ArgCount() > 1 ? support::ArgText(1) : std::string("-");
-  if (arg.empty()) arg = "-";
+  std::string arg = support::ArgCount() > 1 ? support::ArgText(1) : std::string();
+  if (arg.empty()) arg.assign(1, '-');
   // Options begin with '-'; a leading '/' starts an absolute path here.
   if (arg[0] == '-') return true;
   const std::string path = support::NormalizePath(arg);

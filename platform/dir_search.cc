@@ -88,7 +88,7 @@ bool FindFirst(const std::string& pattern, uint8_t attribute_mask, FindData* dat
   *data = FindData();
   size_t slash = pattern.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
-  if (dir.empty()) dir = "/";
+  if (dir.empty()) dir.assign(1, '/');
   std::string wanted = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   if (wanted.empty()) return false;
 
