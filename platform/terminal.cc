@@ -94,13 +94,23 @@ void OnContinue(int) {
 void OnStop(int) {
   const int saved_errno = errno;
   RestoreTerminal();
-  // Stop for real; execution continues here after SIGCONT, whose handler re-enters raw mode.
+  // Stop for real; execution continues here after SIGCONT. A process whose group has
+  // no shell to resume it is not stopped at all: either way it runs on in raw mode.
+  // The handler runs with SIGTSTP blocked: unblock it, or the raise would only come
+  // back to this handler once it returns.
   signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
   struct sigaction sa {};
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
+  if (g_term.fd >= 0 && !g_raw_active) EnterRaw();
+  g_pending_signals = g_pending_signals | kSignalResume;
+  Wake();
   errno = saved_errno;
 }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the program in a real terminal (a tmux pane) and checks that every way out gives
 # the terminal back exactly as it was: the same stty settings, the primary screen and a
-# visible cursor. Ways out: Esc at the menu, SIGTERM and SIGHUP while it waits.
+# visible cursor. Ways out: Esc at the menu, SIGTERM and SIGHUP while it waits; and a stop
+# with SIGTSTP and the return with fg.
 set -u
 tarno=$(realpath "$1")
 work=$(mktemp -d)
 # One tmux server per run, so that a server still going away never meets the next one.
 sock=""
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'for s in esc term hup; do tmux -L "tarno-run-$$-$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for s in esc term hup tstp; do tmux -L "tarno-run-$$-$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL ($how): $*"; failures=$((failures + 1)); }
 
@@ -43,6 +44,39 @@ for how in esc term hup; do
   [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
   tm kill-server 2>/dev/null
 done
+
+# SIGTSTP stops the program with the terminal given back; fg brings it back in raw mode,
+# repainted. Job control needs an interactive shell.
+how=tstp
+sock="tarno-run-$$-$how"
+rm -f "$work"/before "$work"/after
+tm new-session -d -s t -x 80 -y 24 "bash --norc --noprofile -i"
+sleep 0.3
+tm send-keys -t t "cd $work/data && stty -a > $work/before && $tarno; stty -a > $work/after" Enter
+for _ in $(seq 1 60); do
+  tm capture-pane -p -t t | grep -q "data path" && break
+  sleep 0.05
+done
+pid=$(pgrep -n -x tarno)
+if [ -z "$pid" ]; then
+  fail "did not start"
+else
+  kill -TSTP "$pid"
+  sleep 0.3
+  grep -q '^State:.*T' "/proc/$pid/status" || fail "not stopped by SIGTSTP"
+  [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "stopped on the alternate screen"
+  tm send-keys -t t "fg" Enter
+  for _ in $(seq 1 60); do
+    tm capture-pane -p -t t | grep -q "data path" && break
+    sleep 0.05
+  done
+  [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen"
+  tm capture-pane -p -t t | grep -q "data path" || fail "not repainted after fg"
+  tm send-keys -t t Escape
+  wait_for_file "$work/after" || fail "did not end after fg and Esc"
+  cmp -s "$work/before" "$work/after" || fail "stty settings changed: $(diff "$work/before" "$work/after")"
+fi
+tm kill-server 2>/dev/null
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
