@@ -57,7 +57,7 @@ for _ in $(seq 1 60); do
   tm capture-pane -p -t t | grep -q "data path" && break
   sleep 0.05
 done
-pid=$(pgrep -n -x tarno)
+pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" -x tarno)
 if [ -z "$pid" ]; then
   fail "did not start"
 else
