@@ -20,7 +20,7 @@ constexpr char kCompany[] = "Brisoke Software Pty. Ltd.";
 constexpr size_t kMaxDirEntry = 255;
 
 struct SharedSpaceModule {
-  platform::SharedMapping inherited;    // a parent's block, mapped
+  platform::SharedMapping inherited;   // a parent's block, mapped
   std::unique_ptr<uint8_t[]> created;  // a block of our own
 };
 
@@ -104,9 +104,8 @@ LocatedSpace LocateSharedSpace(const std::vector<std::string>& args, std::string
   const size_t block_size = static_cast<size_t>(space_size) + kBlockHeaderSize;
   for (size_t i = 1; i < args.size(); ++i) {
     if (!WellFormedToken(args[i])) continue;
-    platform::SharedMapping m =
-        platform::OpenSharedObject(DecodeSpaceAddress(std::string_view(args[i]).substr(4)),
-                                   block_size);
+    platform::SharedMapping m = platform::OpenSharedObject(
+        DecodeSpaceAddress(std::string_view(args[i]).substr(4)), block_size);
     if (m && HasSignature(m.data(), signature)) {
       s.inherited = std::move(m);
       return {s.inherited.data(), false};

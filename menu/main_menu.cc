@@ -26,9 +26,10 @@ void RunMainMenu() {
   platform::SetLineWrap(false);
   Line(1, 0x1F, " TARNO  -  data path: " + support::DataPath());
   Line(3, 0x07, "  The start-up is complete. The menus come with a later build step.");
-  Line(5, 0x07, "  Operator: " + support::OperatorName() +
-                    "   access level: " + std::to_string(support::OperatorAccessLevel()) +
-                    (support::SharedSpaceInherited() ? "   (shared space from the caller)" : ""));
+  Line(5, 0x07,
+       "  Operator: " + support::OperatorName() +
+           "   access level: " + std::to_string(support::OperatorAccessLevel()) +
+           (support::SharedSpaceInherited() ? "   (shared space from the caller)" : ""));
   Line(6, 0x07, "  Program:  " + support::ProgramPath().full);
   Line(platform::ScreenRows(), 0x70, " Esc  Quit");
   platform::SetLineWrap(wrap);

@@ -53,9 +53,9 @@ CountryInfo ReadFromLocale() {
   if (loc == static_cast<locale_t>(0)) {
     return CountryFrom(nullptr, nullptr, nullptr, nullptr, override_text);
   }
-  CountryInfo info = CountryFrom(nl_langinfo_l(D_FMT, loc), nl_langinfo_l(RADIXCHAR, loc),
-                                 nl_langinfo_l(THOUSEP, loc), nl_langinfo_l(T_FMT, loc),
-                                 override_text);
+  CountryInfo info =
+      CountryFrom(nl_langinfo_l(D_FMT, loc), nl_langinfo_l(RADIXCHAR, loc),
+                  nl_langinfo_l(THOUSEP, loc), nl_langinfo_l(T_FMT, loc), override_text);
   freelocale(loc);
   return info;
 }
@@ -77,7 +77,8 @@ CountryInfo CountryFrom(const char* date_format, const char* decimal, const char
   info.time_sep = TimeSepOf(time_format, info.time_sep);
   if (override_text != nullptr && override_text[0] != '\0') {
     const size_t n = std::strlen(override_text);
-    if (override_text[0] >= '0' && override_text[0] <= '2') info.date_order = override_text[0] - '0';
+    if (override_text[0] >= '0' && override_text[0] <= '2')
+      info.date_order = override_text[0] - '0';
     if (n > 1 && Printable(override_text[1])) info.decimal = override_text[1];
     if (n > 2 && Printable(override_text[2])) info.thousands = override_text[2];
     if (n > 3 && Printable(override_text[3])) info.time_sep = override_text[3];

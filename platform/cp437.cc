@@ -7,6 +7,7 @@ namespace tarno::platform {
 namespace {
 
 // Unicode of every CP437 byte as the PC's video hardware draws it.
+// clang-format off
 constexpr char16_t kGlyphs[256] = {
     u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
@@ -36,6 +37,7 @@ constexpr char16_t kGlyphs[256] = {
     u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
+// clang-format on
 
 struct Tables {
   std::array<std::string, 256> utf8;

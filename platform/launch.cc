@@ -28,7 +28,8 @@ constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 bool ParseClock(const std::string& text, LocalTime* t) {
   int y, mo, d, h, mi, s;
   char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+      6) {
     return false;
   }
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -118,7 +119,8 @@ int StartHeadless(const LaunchOptions& o) {
 
 int StartTerminal() {
   TerminalOptions t;
-  t.caps = DetectTermCaps([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+  t.caps =
+      DetectTermCaps([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
   if (!t.caps.cursor_addressable) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr,

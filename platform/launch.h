@@ -12,12 +12,12 @@ namespace tarno::platform {
 
 struct LaunchOptions {
   bool headless = false;
-  std::string keys_file;   // --keys FILE ("-" reads standard input)
-  int rows = 25;           // --rows N (headless only)
-  std::string clock;       // --clock 2026-12-21T13:05:07 (headless only)
-  std::string screen_out;  // --screen-out DIR
-  std::string tones_out;   // --tones-out FILE
-  bool help = false;       // --help
+  std::string keys_file;                  // --keys FILE ("-" reads standard input)
+  int rows = 25;                          // --rows N (headless only)
+  std::string clock;                      // --clock 2026-12-21T13:05:07 (headless only)
+  std::string screen_out;                 // --screen-out DIR
+  std::string tones_out;                  // --tones-out FILE
+  bool help = false;                      // --help
   std::vector<std::string> program_args;  // argument 0 and everything not a front-end option
 };
 

@@ -161,16 +161,20 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
 
   // Alternate screen, autowrap off, keys with modifiers reported, then the mouse.
   Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1049h\x1b[?7l");
-  if (!setup.linux_console) Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[>4;1m");
-  if (setup.mouse) Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1003h\x1b[?1006h");
+  if (!setup.linux_console)
+    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[>4;1m");
+  if (setup.mouse)
+    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1003h\x1b[?1006h");
 
-  if (setup.mouse) Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?1006l\x1b[?1003l");
+  if (setup.mouse)
+    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?1006l\x1b[?1003l");
   if (!setup.linux_console) {
     Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[>4;0m\x1b[0 q");
   } else {
     Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?0c");
   }
-  Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
+  Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len,
+         "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
 
   EnterRaw();
   Install(SIGTERM, OnHangup);

@@ -88,8 +88,13 @@ class TerminalFrontEnd : public FrontEnd {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm t{};
     localtime_r(&ts.tv_sec, &t);
-    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                     t.tm_min,         t.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+    return LocalTime{t.tm_year + 1900,
+                     t.tm_mon + 1,
+                     t.tm_mday,
+                     t.tm_hour,
+                     t.tm_min,
+                     t.tm_sec,
+                     static_cast<int>(ts.tv_nsec / 10000000)};
   }
 
   int64_t MonotonicMs() override { return SteadyMs(); }

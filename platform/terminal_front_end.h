@@ -14,9 +14,9 @@ namespace tarno::platform {
 
 struct TerminalOptions {
   TermCaps caps;
-  bool mouse = false;          // -MOUSE: the mouse driver is present
-  bool quiet = false;          // -QUIET: no bell
-  bool enhanced_keys = true;   // -K turns F11 and F12 off
+  bool mouse = false;         // -MOUSE: the mouse driver is present
+  bool quiet = false;         // -QUIET: no bell
+  bool enhanced_keys = true;  // -K turns F11 and F12 off
   int esc_delay_ms = 35;
 };
 

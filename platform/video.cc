@@ -56,7 +56,9 @@ void SetCursorPosition(uint8_t row, uint8_t col) {
   V().cursor.col = static_cast<uint8_t>(std::min<int>(col, kScreenCols - 1));
 }
 
-void SetTextColor(uint8_t color) { V().attr = static_cast<uint8_t>((V().attr & 0xF0) | (color & 0x0F)); }
+void SetTextColor(uint8_t color) {
+  V().attr = static_cast<uint8_t>((V().attr & 0xF0) | (color & 0x0F));
+}
 void SetTextBackground(uint8_t color) {
   V().attr = static_cast<uint8_t>((V().attr & 0x0F) | ((color & 0x0F) << 4));
 }

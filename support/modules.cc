@@ -32,13 +32,11 @@ const Row kTable[] = {
      {M::kBreak, M::kCursor, M::kStrings, M::kSharedSpace, M::kMemory, M::kKeyboard, M::kVideo,
       M::kMenus}},
     {M::kEngine, {M::kMemory, M::kKeyboard}},
-    {M::kRecordList,
-     {M::kCursor, M::kStrings, M::kKeyboard, M::kEngine, M::kFieldEdit, M::kVideo}},
+    {M::kRecordList, {M::kCursor, M::kStrings, M::kKeyboard, M::kEngine, M::kFieldEdit, M::kVideo}},
     {M::kManual,
      {M::kCursor, M::kStrings, M::kSharedSpace, M::kMemory, M::kKeyboard, M::kVideo, M::kMenus,
       M::kFieldEdit}},
-    {M::kMenus,
-     {M::kStrings, M::kSharedSpace, M::kMemory, M::kKeyboard, M::kFieldEdit, M::kVideo}},
+    {M::kMenus, {M::kStrings, M::kSharedSpace, M::kMemory, M::kKeyboard, M::kFieldEdit, M::kVideo}},
     {M::kBreak, {}},
 };
 

@@ -18,15 +18,15 @@ enum class Module {
   kMemory = 5,       // memory and messages
   kSharedSpace = 6,  // shared global space and paths
   kKeyboard = 7,
-  kAccess = 8,       // operator access levels
-  kVideo = 9,        // video and text windows
-  kFieldEdit = 10,   // field editing and parameters
+  kAccess = 8,      // operator access levels
+  kVideo = 9,       // video and text windows
+  kFieldEdit = 10,  // field editing and parameters
   kChooseBox = 11,
-  kEngine = 12,      // record engine
+  kEngine = 12,  // record engine
   kRecordList = 13,
   kManual = 14,
   kMenus = 15,
-  kBreak = 16,       // break and critical-error handling ("B" of the table)
+  kBreak = 16,  // break and critical-error handling ("B" of the table)
 };
 
 inline constexpr int kModuleCount = 16;

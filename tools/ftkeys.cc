@@ -63,15 +63,17 @@ void PaintCharts() {
 
 std::string Describe(const KeyEvent& k, uint8_t shift) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "KeyCode %3d (0x%02X)  extended %-3s  Ctrl-down %-3s  Alt-down %-3s",
-                k.code, k.code, k.extended ? "yes" : "no", (shift & kShiftCtrl) ? "yes" : "no",
+  std::snprintf(buf, sizeof buf,
+                "KeyCode %3d (0x%02X)  extended %-3s  Ctrl-down %-3s  Alt-down %-3s", k.code,
+                k.code, k.extended ? "yes" : "no", (shift & kShiftCtrl) ? "yes" : "no",
                 (shift & kShiftAlt) ? "yes" : "no");
   return buf;
 }
 
 void ShowLocks() {
   const uint8_t f = ShiftFlags();
-  std::string locks = std::string((f & kCapsLock) ? "CAPS" : "    ") + ((f & kNumLock) ? " NUM " : "     ") +
+  std::string locks = std::string((f & kCapsLock) ? "CAPS" : "    ") +
+                      ((f & kNumLock) ? " NUM " : "     ") +
                       ((f & kScrollLock) ? "SCROLL" : "      ");
   if (MousePresent()) {
     const MouseState m = ReadMouse();

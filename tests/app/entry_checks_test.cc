@@ -40,13 +40,13 @@ TEST_F(EntryChecksTest, DataPathArgumentCases) {
     std::vector<std::string> args;
     std::string data_path;
   } cases[] = {
-      {{}, "/start"},                       // no argument: stays the current directory
-      {{"-LCD"}, "/start"},                 // an option
+      {{}, "/start"},        // no argument: stays the current directory
+      {{"-LCD"}, "/start"},  // an option
       {{"--headless"}, "/start"},
-      {{"data"}, work + "/data"},           // relative: from the current directory
-      {{"DATA"}, work + "/DATA"},           // names keep their letter case
+      {{"data"}, work + "/data"},  // relative: from the current directory
+      {{"DATA"}, work + "/DATA"},  // names keep their letter case
       {{"a/../b/./c"}, work + "/b/c"},
-      {{"/srv/loads/"}, "/srv/loads"},      // absolute, not an option
+      {{"/srv/loads/"}, "/srv/loads"},  // absolute, not an option
       {{"data", "-K", "FTGV00000000"}, work + "/data"},
       {{"FTGV00000000"}, work + "/FTGV00000000"},  // a token first is a path as well
   };

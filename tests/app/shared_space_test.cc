@@ -95,7 +95,8 @@ TEST_F(SharedSpaceTest, ARejectedTokenIsSkippedAndALaterGoodOneUsed) {
   Parent good;
   good.space()[kSpaceAccessLevel] = 7;
   std::strcpy(reinterpret_cast<char*>(good.space() + kSpaceOperatorName), "ALICE");
-  LocatedSpace s = LocateSharedSpace({"tarno", "/data", bad.Token(), good.Token()}, "FORMTIDE", 526);
+  LocatedSpace s =
+      LocateSharedSpace({"tarno", "/data", bad.Token(), good.Token()}, "FORMTIDE", 526);
   ASSERT_NE(s.block, nullptr);
   EXPECT_FALSE(s.created);
   InitSharedSpace(s.block, s.created);
@@ -110,9 +111,12 @@ TEST_F(SharedSpaceTest, ARejectedTokenIsSkippedAndALaterGoodOneUsed) {
 TEST_F(SharedSpaceTest, MalformedTokensAndMissingObjectsAreIgnored) {
   Parent good;
   const std::string chars = good.Token().substr(4);
-  const std::vector<std::string> args = {
-      "tarno", "ftgv" + chars, "FTGV" + chars.substr(0, 7), "FTGV" + chars + "0",
-      "FTGV" + chars.substr(0, 7) + "@", "FTGV00000000"};
+  const std::vector<std::string> args = {"tarno",
+                                         "ftgv" + chars,
+                                         "FTGV" + chars.substr(0, 7),
+                                         "FTGV" + chars + "0",
+                                         "FTGV" + chars.substr(0, 7) + "@",
+                                         "FTGV00000000"};
   LocatedSpace s = LocateSharedSpace(args, "FORMTIDE", 526);
   ASSERT_NE(s.block, nullptr);
   EXPECT_TRUE(s.created) << "none of the tokens is well formed and names a block";
@@ -126,7 +130,7 @@ TEST_F(SharedSpaceTest, LengthPrefixedParentIsConvertedInPlace) {
   PutPrefixed(space + kSpaceCompanyText, "Acme Loads");
   space[kSpaceFreeText] = 80;  // longer than the field: the field becomes empty
   space[kSpaceAccessLevel] = 5;
-  space[200] = 0xAB;           // bytes this program does not use are left as found
+  space[200] = 0xAB;  // bytes this program does not use are left as found
   space[kSpaceStringForm] = 'P';
   LocatedSpace s = LocateSharedSpace({"tarno", parent.Token()}, "FORMTIDE", 526);
   ASSERT_FALSE(s.created);

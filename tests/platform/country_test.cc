@@ -17,11 +17,11 @@ struct Case {
 
 TEST(Country, FromLocaleValuesAndOverride) {
   const Case cases[] = {
-      {"%m/%d/%y", ".", ",", "%r", nullptr, 0, '.', ',', ':'},   // en_US
-      {"%d/%m/%y", ",", ".", "%T", nullptr, 1, ',', '.', ':'},   // de-style
+      {"%m/%d/%y", ".", ",", "%r", nullptr, 0, '.', ',', ':'},  // en_US
+      {"%d/%m/%y", ",", ".", "%T", nullptr, 1, ',', '.', ':'},  // de-style
       {"%d.%m.%Y", ",", "", "%H.%M.%S", nullptr, 1, ',', '.', '.'},
       {"%Y-%m-%d", ".", " ", "%H:%M:%S", nullptr, 2, '.', ' ', ':'},
-      {"%D", ".", "", "%H:%M", nullptr, 0, '.', ',', ':'},      // the C locale
+      {"%D", ".", "", "%H:%M", nullptr, 0, '.', ',', ':'},       // the C locale
       {"%F", ",", "\xC2\xA0", "%T", nullptr, 2, ',', '.', ':'},  // multi-byte separator falls back
       {"%m/%d/%y", ".", ",", "%T", "1,.:", 1, ',', '.', ':'},
       {"%m/%d/%y", ".", ",", "%T", "2", 2, '.', ',', ':'},      // short override: rest kept

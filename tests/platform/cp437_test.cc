@@ -10,10 +10,9 @@ TEST(Cp437, GlyphsOfNotableCodes) {
     uint8_t code;
     const char* utf8;
   } cases[] = {
-      {0x00, " "},          {0x01, "\u263A"}, {0x1F, "\u25BC"}, {'A', "A"},
-      {0x7F, "\u2302"},     {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xC4, "\u2500"},
-      {0xC9, "\u2554"},     {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"},
-      {0xFF, "\u00A0"},
+      {0x00, " "},      {0x01, "\u263A"}, {0x1F, "\u25BC"}, {'A', "A"},       {0x7F, "\u2302"},
+      {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xC4, "\u2500"}, {0xC9, "\u2554"}, {0xDB, "\u2588"},
+      {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.code), c.utf8) << int(c.code);
 }

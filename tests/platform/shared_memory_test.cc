@@ -1,10 +1,9 @@
 #include "platform/shared_memory.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace tarno::platform {
 namespace {

@@ -9,7 +9,8 @@ namespace {
 
 std::string Row(int row) {
   std::string s;
-  for (int c = 0; c < kScreenCols; ++c) s.push_back(static_cast<char>(VideoMemory()[(row - 1) * 160 + c * 2]));
+  for (int c = 0; c < kScreenCols; ++c)
+    s.push_back(static_cast<char>(VideoMemory()[(row - 1) * 160 + c * 2]));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
