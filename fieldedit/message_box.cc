@@ -8,19 +8,8 @@
 #include "support/console_helpers.h"
 
 namespace tarno::fieldedit {
-namespace {
-
-uint8_t* Cell(int col, int row) {
-  return platform::VideoMemory() + ((row - 1) * platform::kScreenCols + (col - 1)) * 2;
-}
-
-void Put(int col, int row, uint8_t ch, uint8_t attr) {
-  uint8_t* c = Cell(col, row);
-  c[0] = ch;
-  c[1] = attr;
-}
-
-}  // namespace
+using platform::CellAt;
+using platform::PutCell;
 
 // Placeholder until the dialogues are built: white on red, double frame, title in the
 // top edge.
@@ -34,31 +23,31 @@ void MessageBox(std::string_view title, std::string_view text, double seconds) {
   const int width = inner + 2, height = 3;
   std::vector<uint8_t> saved;
   for (int r = 0; r < height; ++r) {
-    const uint8_t* from = Cell(col, row + r);
+    const uint8_t* from = CellAt(col, row + r);
     saved.insert(saved.end(), from, from + width * 2);
   }
   constexpr uint8_t kAttr = 0x4F;
   for (int c = 0; c < width; ++c) {
-    Put(col + c, row, 205, kAttr);
-    Put(col + c, row + 1, ' ', kAttr);
-    Put(col + c, row + 2, 205, kAttr);
+    PutCell(col + c, row, 205, kAttr);
+    PutCell(col + c, row + 1, ' ', kAttr);
+    PutCell(col + c, row + 2, 205, kAttr);
   }
-  Put(col, row, 201, kAttr);
-  Put(col + width - 1, row, 187, kAttr);
-  Put(col, row + 2, 200, kAttr);
-  Put(col + width - 1, row + 2, 188, kAttr);
-  Put(col, row + 1, 186, kAttr);
-  Put(col + width - 1, row + 1, 186, kAttr);
+  PutCell(col, row, 201, kAttr);
+  PutCell(col + width - 1, row, 187, kAttr);
+  PutCell(col, row + 2, 200, kAttr);
+  PutCell(col + width - 1, row + 2, 188, kAttr);
+  PutCell(col, row + 1, 186, kAttr);
+  PutCell(col + width - 1, row + 1, 186, kAttr);
   const int title_col = col + (width - static_cast<int>(title.size())) / 2;
   for (size_t i = 0; i < title.size(); ++i) {
-    Put(title_col + static_cast<int>(i), row, static_cast<uint8_t>(title[i]), kAttr);
+    PutCell(title_col + static_cast<int>(i), row, static_cast<uint8_t>(title[i]), kAttr);
   }
   for (size_t i = 0; i < text.size(); ++i) {
-    Put(col + 2 + static_cast<int>(i), row + 1, static_cast<uint8_t>(text[i]), kAttr);
+    PutCell(col + 2 + static_cast<int>(i), row + 1, static_cast<uint8_t>(text[i]), kAttr);
   }
   support::WaitKeySeconds(seconds);
   for (int r = 0; r < height; ++r) {
-    std::memcpy(Cell(col, row + r), saved.data() + r * width * 2, static_cast<size_t>(width) * 2);
+    std::memcpy(CellAt(col, row + r), saved.data() + r * width * 2, static_cast<size_t>(width) * 2);
   }
 }
 

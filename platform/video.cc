@@ -41,6 +41,18 @@ void ScrollUp() {
 }  // namespace
 
 uint8_t* VideoMemory() { return V().cells; }
+
+uint8_t* CellAt(int col, int row) {
+  if (col < 1 || col > kScreenCols || row < 1 || row > V().rows) return nullptr;
+  return V().cells + ((row - 1) * kScreenCols + (col - 1)) * 2;
+}
+
+void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
+  if (uint8_t* cell = CellAt(col, row)) {
+    cell[0] = ch;
+    cell[1] = attr;
+  }
+}
 int ScreenRows() { return V().rows; }
 uint8_t VideoModeByte() { return V().mode; }
 

@@ -18,6 +18,11 @@ inline constexpr int kVideoBytes = kScreenCols * kMaxScreenRows * 2;
 // The cells: character byte then attribute byte, row-major, 80 cells a row.
 uint8_t* VideoMemory();
 
+// The cell at 1-based (col, row), or null off the screen.
+uint8_t* CellAt(int col, int row);
+// Stores one cell; off the screen nothing happens.
+void PutCell(int col, int row, uint8_t ch, uint8_t attr);
+
 // Rows of the screen, fixed for the run (25..50); columns are always 80.
 int ScreenRows();
 inline int ScreenCols() { return kScreenCols; }

@@ -16,16 +16,8 @@ struct SavedArea {
 
 SavedArea g_saved;
 
-uint8_t* Cell(int col, int row) {
-  return platform::VideoMemory() + ((row - 1) * platform::kScreenCols + (col - 1)) * 2;
-}
-
-void Put(int col, int row, uint8_t ch, uint8_t attr) {
-  if (col < 1 || col > platform::kScreenCols || row < 1 || row > platform::ScreenRows()) return;
-  uint8_t* c = Cell(col, row);
-  c[0] = ch;
-  c[1] = attr;
-}
+using platform::CellAt;
+using platform::PutCell;
 
 }  // namespace
 
@@ -42,30 +34,30 @@ bool OpenPleaseWait(std::string_view text) {
   g_saved.height = 4;
   g_saved.cells.clear();
   for (int r = 0; r < g_saved.height; ++r) {
-    const uint8_t* from = Cell(g_saved.col, g_saved.row + r);
+    const uint8_t* from = CellAt(g_saved.col, g_saved.row + r);
     g_saved.cells.insert(g_saved.cells.end(), from, from + g_saved.width * 2);
   }
   constexpr uint8_t kAttr = 31;
-  Put(col - 1, row - 1, 218, kAttr);
-  Put(col + len, row - 1, 191, kAttr);
-  Put(col - 1, row + 1, 192, kAttr);
-  Put(col + len, row + 1, 217, kAttr);
-  Put(col - 1, row, 179, kAttr);
-  Put(col + len, row, 179, kAttr);
+  PutCell(col - 1, row - 1, 218, kAttr);
+  PutCell(col + len, row - 1, 191, kAttr);
+  PutCell(col - 1, row + 1, 192, kAttr);
+  PutCell(col + len, row + 1, 217, kAttr);
+  PutCell(col - 1, row, 179, kAttr);
+  PutCell(col + len, row, 179, kAttr);
   for (int i = 0; i < len; ++i) {
-    Put(col + i, row - 1, 196, kAttr);
-    Put(col + i, row + 1, 196, kAttr);
-    Put(col + i, row, static_cast<uint8_t>(text[i]), kAttr);
+    PutCell(col + i, row - 1, 196, kAttr);
+    PutCell(col + i, row + 1, 196, kAttr);
+    PutCell(col + i, row, static_cast<uint8_t>(text[i]), kAttr);
   }
-  for (int r = row; r <= row + 2; ++r) Cell(col + len + 1, r)[1] = 8;
-  for (int c = col; c <= col + len + 1; ++c) Cell(c, row + 2)[1] = 8;
+  for (int r = row; r <= row + 2; ++r) CellAt(col + len + 1, r)[1] = 8;
+  for (int c = col; c <= col + len + 1; ++c) CellAt(c, row + 2)[1] = 8;
   return true;
 }
 
 void ClosePleaseWait() {
   if (g_saved.cells.empty()) return;
   for (int r = 0; r < g_saved.height; ++r) {
-    std::memcpy(Cell(g_saved.col, g_saved.row + r), g_saved.cells.data() + r * g_saved.width * 2,
+    std::memcpy(CellAt(g_saved.col, g_saved.row + r), g_saved.cells.data() + r * g_saved.width * 2,
                 static_cast<size_t>(g_saved.width) * 2);
   }
   g_saved.cells.clear();

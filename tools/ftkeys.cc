@@ -19,21 +19,14 @@ namespace {
 
 using namespace tarno::platform;
 
-void Put(int col, int row, uint8_t ch, uint8_t attr) {
-  if (col < 1 || col > kScreenCols || row < 1 || row > ScreenRows()) return;
-  uint8_t* cell = VideoMemory() + ((row - 1) * kScreenCols + (col - 1)) * 2;
-  cell[0] = ch;
-  cell[1] = attr;
-}
-
 void Text(int col, int row, uint8_t attr, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    Put(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attr);
+    PutCell(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attr);
   }
 }
 
 void ClearLine(int row, uint8_t attr) {
-  for (int c = 1; c <= kScreenCols; ++c) Put(c, row, ' ', attr);
+  for (int c = 1; c <= kScreenCols; ++c) PutCell(c, row, ' ', attr);
 }
 
 std::string Hex2(int v) {
@@ -50,14 +43,14 @@ void PaintCharts() {
   for (int i = 0; i < 256; ++i) {
     const int row = 3 + i / 32, col = 6 + (i % 32) * 2;
     if (i % 32 == 0) Text(1, row, 0x07, Hex2(i) + ":");
-    Put(col, row, static_cast<uint8_t>(i), 0x07);
+    PutCell(col, row, static_cast<uint8_t>(i), 0x07);
   }
   Text(1, 11, 0x07, "Attributes 00-FF (background high, foreground low):");
   for (int a = 0; a < 256; ++a) {
     const int row = 12 + a / 32, col = 6 + (a % 32) * 2;
     if (a % 32 == 0) Text(1, row, 0x07, Hex2(a) + ":");
-    Put(col, row, 'A', static_cast<uint8_t>(a));
-    Put(col + 1, row, 'b', static_cast<uint8_t>(a));
+    PutCell(col, row, 'A', static_cast<uint8_t>(a));
+    PutCell(col + 1, row, 'b', static_cast<uint8_t>(a));
   }
 }
 
