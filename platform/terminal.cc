@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -33,7 +34,9 @@ struct TerminalState {
 
 TerminalState g_term;
 volatile sig_atomic_t g_raw_active = 0;
-volatile sig_atomic_t g_pending_signals = 0;
+// Lock-free, so the handlers may set bits and the loop take them without masking.
+std::atomic<uint32_t> g_pending_signals{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -74,19 +77,19 @@ void Wake() {
 }
 
 void OnHangup(int) {
-  g_pending_signals = g_pending_signals | kSignalHangup;
+  g_pending_signals.fetch_or(kSignalHangup);
   Wake();
 }
 
 void OnResize(int) {
-  g_pending_signals = g_pending_signals | kSignalResize;
+  g_pending_signals.fetch_or(kSignalResize);
   Wake();
 }
 
 void OnContinue(int) {
   const int saved_errno = errno;
   if (g_term.fd >= 0 && !g_raw_active) EnterRaw();
-  g_pending_signals = g_pending_signals | kSignalResume;
+  g_pending_signals.fetch_or(kSignalResume);
   Wake();
   errno = saved_errno;
 }
@@ -109,7 +112,7 @@ void OnStop(int) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   if (g_term.fd >= 0 && !g_raw_active) EnterRaw();
-  g_pending_signals = g_pending_signals | kSignalResume;
+  g_pending_signals.fetch_or(kSignalResume);
   Wake();
   errno = saved_errno;
 }
@@ -217,19 +220,12 @@ void TerminalWrite(std::string_view bytes) {
   if (g_term.fd >= 0) WriteAll(g_term.fd, bytes.data(), bytes.size());
 }
 
-uint32_t TakeTerminalSignals() {
+uint32_t TakeTerminalSignals() { return g_pending_signals.exchange(0); }
+
+void DrainTerminalWake() {
   char drain[64];
   while (g_term.wake_read >= 0 && read(g_term.wake_read, drain, sizeof drain) > 0) {
   }
-  // Block the handlers for the read-and-clear so no signal is lost between the two.
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  const uint32_t pending = static_cast<uint32_t>(g_pending_signals);
-  g_pending_signals = 0;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  return pending;
 }
 
 uint8_t ConsoleShiftState() {

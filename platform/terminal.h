@@ -41,6 +41,8 @@ void TerminalWrite(std::string_view bytes);
 
 // Returns and clears the signals that arrived since the last call.
 uint32_t TakeTerminalSignals();
+// Empties the wake descriptor; call when a poll finds it readable.
+void DrainTerminalWake();
 
 // Linux console only: the live shift state as the console reports it (1 shift, 2 AltGr,
 // 4 Ctrl, 8 Alt), and the lock LEDs as PC shift-flag bits; 0 elsewhere.

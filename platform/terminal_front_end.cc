@@ -18,6 +18,10 @@
 namespace tarno::platform {
 namespace {
 
+// Idle polls in a row (about a second's worth) before the longer slice is used.
+constexpr int kShortSlicePolls = 64;
+constexpr int kLongIdleSliceMs = 50;
+
 int64_t SteadyMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -35,9 +39,12 @@ class TerminalFrontEnd : public FrontEnd {
 
   // Polling never spins: with no key, the poll waits one idle slice for input, unless
   // the program has just waited in a delay or a tone (a timed loop keeps its pace).
+  // After a second of idleness the slices grow longer; input still ends them at once.
   bool KeyWaiting() override {
     const bool waited = std::exchange(waited_, false);
-    Pump(keys_.empty() && !waited ? kIdleSliceMs : 0);
+    const bool idle = keys_.empty() && !waited;
+    Pump(idle ? (idle_polls_ < kShortSlicePolls ? kIdleSliceMs : kLongIdleSliceMs) : 0);
+    idle_polls_ = (idle && keys_.empty()) ? idle_polls_ + 1 : 0;
     return !keys_.empty();
   }
 
@@ -78,7 +85,7 @@ class TerminalFrontEnd : public FrontEnd {
       if (left <= 0) break;
       // Sleep on the signal pipe only: keys typed meanwhile wait in the terminal.
       pollfd pfd{TerminalWakeFd(), POLLIN, 0};
-      poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      if (poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left, 1000))) > 0) DrainTerminalWake();
     }
     waited_ = ms > 0;
   }
@@ -152,6 +159,7 @@ class TerminalFrontEnd : public FrontEnd {
     if (esc_wait >= 0) timeout_ms = std::min(timeout_ms, esc_wait);
     pollfd fds[2] = {{TerminalFd(), POLLIN, 0}, {TerminalWakeFd(), POLLIN, 0}};
     const int n = poll(fds, 2, timeout_ms);
+    if (n > 0 && (fds[1].revents & POLLIN)) DrainTerminalWake();
     if (n > 0 && (fds[0].revents & POLLIN)) {
       char buf[512];
       const ssize_t got = read(TerminalFd(), buf, sizeof buf);
@@ -198,6 +206,7 @@ class TerminalFrontEnd : public FrontEnd {
   int mouse_row_ = 0;
   std::string out_;
   bool waited_ = false;  // a delay or tone passed since the last key poll
+  int idle_polls_ = 0;   // key polls in a row that found nothing
 };
 
 }  // namespace
