@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/exit.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 
 namespace tarno::platform {
@@ -127,6 +128,7 @@ class HeadlessFrontEnd : public FrontEnd {
   ~HeadlessFrontEnd() override { CloseToneLog(); }
 
   bool KeyWaiting() override {
+    StopOnHangup();
     // A poll right after a delay or a tone costs no idle slice: the program has waited.
     const bool waited = std::exchange(waited_, false);
     auto idle = [&](int64_t limit) {
@@ -210,6 +212,7 @@ class HeadlessFrontEnd : public FrontEnd {
   }
 
   void Delay(int ms) override {
+    StopOnHangup();
     Advance(std::max(ms, 0));
     waited_ = ms > 0;
   }
@@ -238,6 +241,11 @@ class HeadlessFrontEnd : public FrontEnd {
   const std::vector<ToneRecord>& tones() const { return tones_; }
 
  private:
+  // SIGTERM and SIGHUP end a headless run the orderly way too, files closed.
+  static void StopOnHangup() {
+    if (TakeTerminalSignals() & kSignalHangup) EndOrderly();
+  }
+
   void Pop() {
     ++next_;
     head_since_ms_ = now_ms_;

@@ -113,6 +113,7 @@ int StartHeadless(const LaunchOptions& o) {
   h.mouse = HasOption("MOUSE");
   h.enhanced_keys = !HasOption("K");
   ConfigureScreen(o.rows, 3);
+  InstallHangupSignals();
   InstallFrontEnd(MakeHeadlessFrontEnd(std::move(h)));
   return -1;
 }

@@ -133,6 +133,11 @@ void Install(int sig, void (*handler)(int)) {
 
 }  // namespace
 
+void InstallHangupSignals() {
+  Install(SIGTERM, OnHangup);
+  Install(SIGHUP, OnHangup);
+}
+
 bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
   if (g_term.fd >= 0) return true;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -180,8 +185,7 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
          "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
 
   EnterRaw();
-  Install(SIGTERM, OnHangup);
-  Install(SIGHUP, OnHangup);
+  InstallHangupSignals();
   Install(SIGWINCH, OnResize);
   Install(SIGCONT, OnContinue);
   Install(SIGTSTP, OnStop);

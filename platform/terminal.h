@@ -24,6 +24,11 @@ inline constexpr uint32_t kSignalResume = 4;  // SIGCONT: raw mode is back, repa
 // False with a one-line reason when there is no terminal.
 bool OpenTerminal(const TerminalSetup& setup, std::string* error);
 
+// Makes SIGTERM and SIGHUP end the program the orderly way: they only set
+// kSignalHangup, which the front end acts on at its next wait. OpenTerminal does this;
+// the headless front end's launcher calls it on its own.
+void InstallHangupSignals();
+
 // Gives the terminal back exactly as it was found: modes, primary screen, visible
 // cursor, no mouse reports; pending input is drained. Idempotent and safe to call from
 // a signal handler.

@@ -37,6 +37,17 @@ grep -q "You have supplied an invalid path - Program Aborted" "$work/out3/err.tx
   fail "invalid path: message not shown"
 grep -q " 897 500" "$work/tones" || fail "invalid path: no error tone in the log"
 
+# SIGTERM ends a headless run the orderly way as well: exit code 0 and a final screen.
+for _ in $(seq 1 30); do printf '<wait 86400> '; done > "$work/long.keys"
+"$tarno" --headless --keys "$work/long.keys" --screen-out "$work/out4" "$work/data" &
+pid=$!
+sleep 0.3
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "SIGTERM: exit code $rc"
+[ -s "$work/out4/final.txt" ] || fail "SIGTERM: no final screen"
+
 # Malformed front-end options are refused before anything starts.
 "$tarno" --headless --rows 7 2>/dev/null && fail "--rows 7 should be refused"
 "$tarno" --headless --keys "$work/missing.keys" 2>/dev/null && fail "a missing key script should be refused"
