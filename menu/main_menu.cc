@@ -25,7 +25,7 @@ void RunMainMenu() {
   const bool wrap = platform::LineWrap();
   platform::SetLineWrap(false);
   Line(1, 0x1F, " TARNO  -  data path: " + support::DataPath());
-  Line(3, 0x07, "  The start-up is complete. The menus come with a later build step.");
+  Line(3, 0x07, "  The start-up is complete; the menus come with a later build step. Esc quits.");
   Line(5, 0x07,
        "  Operator: " + support::OperatorName() +
            "   access level: " + std::to_string(support::OperatorAccessLevel()) +
