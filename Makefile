@@ -4,14 +4,20 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 DATA_DIR   ?= $(BUILD)/data
 
-.PHONY: all build run test test-plain test-asan bench fuzz clean
+.PHONY: all deps build run test test-plain test-asan bench fuzz clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# What a fresh Debian machine lacks is installed first (as root), or named.
+BUILD_DEPS := cmake g++ libgtest-dev
+TEST_DEPS  := tmux procps
+deps:
+	@scripts/ensure-deps $(BUILD_DEPS)
+
+$(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: $(BUILD)/CMakeCache.txt
+build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds the program and runs it in this terminal on its shipped default data.
@@ -23,9 +29,10 @@ run: build
 test: test-plain test-asan
 
 test-plain: build
+	@scripts/ensure-deps $(TEST_DEPS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/CMakeCache.txt:
+$(ASAN_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNO_SANITIZE=ON -DTARNO_BUILD_BENCH=OFF
 
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
