@@ -10,6 +10,7 @@
 #include "platform/host_paths.h"
 #include "platform/shared_memory.h"
 #include "platform/video.h"
+#include "support/dos_paths.h"
 #include "support/process_env.h"
 
 namespace tarno::app {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr char kSignature[] = "FORMTIDE";
 constexpr char kCompany[] = "Brisoke Software Pty. Ltd.";
-constexpr size_t kMaxDirEntry = 255;
 
 struct SharedSpaceModule {
   platform::SharedMapping inherited;   // a parent's block, mapped
@@ -70,7 +70,7 @@ void AppendDirs(std::string* out, const char* list, bool semicolons_too) {
     std::string_view dir = rest.substr(0, cut);
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     // An entry too long to be a directory of ours is left out rather than cut.
-    if (dir.empty() || dir.size() > kMaxDirEntry) continue;
+    if (dir.empty() || dir.size() > support::kDosPathMax) continue;
     if (!out->empty()) out->push_back(':');
     out->append(dir);
   }

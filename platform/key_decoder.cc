@@ -393,19 +393,8 @@ void KeyDecoder::DispatchCsi(std::string_view body, char final_byte) {
   if (p.marker != 0) return;     // replies to queries, never keys
   if (p.Sub(1, 1) == 3) return;  // a key-release event
   const uint8_t mods = XtermMods(p.count >= 2 ? p.Get(1, 1) : 1);
+  if (CursorFinal(final_byte, mods)) return;
   switch (final_byte) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      PadKey(ArrowOf(final_byte), mods, mods == 0);
-      return;
-    case 'H':
-      PadKey(kPadHome, mods, mods == 0);
-      return;
-    case 'F':
-      PadKey(kPadEnd, mods, mods == 0);
-      return;
     case 'P':
     case 'Q':
     case 'R':
@@ -452,24 +441,32 @@ void KeyDecoder::DispatchCsi(std::string_view body, char final_byte) {
   }
 }
 
-void KeyDecoder::DispatchSs3(std::string_view body, char final_byte) {
-  const Params p = ParseParams(body);
-  if (!p.valid || p.marker != 0) return;
-  // Some terminals put a modifier between O and the final byte: ESC O 5 A, ESC O 2 P.
-  const uint8_t mods = p.count > 0 ? XtermMods(p.Get(p.count - 1, 1)) : 0;
+bool KeyDecoder::CursorFinal(char final_byte, uint8_t mods) {
   switch (final_byte) {
     case 'A':
     case 'B':
     case 'C':
     case 'D':
       PadKey(ArrowOf(final_byte), mods, mods == 0);
-      return;
+      return true;
     case 'H':
       PadKey(kPadHome, mods, mods == 0);
-      return;
+      return true;
     case 'F':
       PadKey(kPadEnd, mods, mods == 0);
-      return;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void KeyDecoder::DispatchSs3(std::string_view body, char final_byte) {
+  const Params p = ParseParams(body);
+  if (!p.valid || p.marker != 0) return;
+  // Some terminals put a modifier between O and the final byte: ESC O 5 A, ESC O 2 P.
+  const uint8_t mods = p.count > 0 ? XtermMods(p.Get(p.count - 1, 1)) : 0;
+  if (CursorFinal(final_byte, mods)) return;
+  switch (final_byte) {
     case 'P':
     case 'Q':
     case 'R':

@@ -105,6 +105,8 @@ class KeyDecoder {
   size_t AltPrefix(uint8_t c);
   void DispatchCsi(std::string_view body, char final_byte);
   void DispatchSs3(std::string_view body, char final_byte);
+  // The arrows, Home and End, whose final bytes CSI and SS3 share; false for others.
+  bool CursorFinal(char final_byte, uint8_t mods);
   void TildeKey(int n, uint8_t mods, bool console);
   void Mouse(int b, int col, int row, bool release);
 

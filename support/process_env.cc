@@ -48,7 +48,7 @@ const std::string& DataPath() { return E().data_path; }
 void SetDataPath(std::string path) {
   // Kept without a trailing '/' (the root excepted), so that names join on one '/'.
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.size() <= kPathTextMax) E().data_path = std::move(path);
+  if (path.size() <= kDosPathMax) E().data_path = std::move(path);
 }
 
 void ResetProcessEnvForTest() { E() = ProcessEnv(); }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/dos_paths.h"
+
 namespace tarno::support {
 
 // Offsets of the fields of the 526-byte shared global space.
@@ -45,13 +47,10 @@ const std::string& FileSearchPath();
 void SetFileSearchPath(std::string path);
 
 // The directory of the application's data files, without a trailing '/' unless it is
-// the root. A path longer than kPathTextMax is not taken (a cut path would name some
+// the root. A path longer than kDosPathMax is not taken (a cut path would name some
 // other directory).
 const std::string& DataPath();
 void SetDataPath(std::string path);
-
-// Longest text the path values hold, as the original fixed buffers did.
-inline constexpr size_t kPathTextMax = 255;
 
 void ResetProcessEnvForTest();
 
