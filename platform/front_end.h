@@ -52,6 +52,10 @@ class FrontEnd {
   virtual int64_t MonotonicMs() = 0;
   // Sounds a tone; the call lasts the tone's duration.
   virtual void Tone(int hz, int ms) = 0;
+  // Starts the speaker at hz and leaves it sounding until SpeakerOff; starting it again
+  // changes the frequency. Neither call takes any time of its own.
+  virtual void SpeakerOn(int /*hz*/) {}
+  virtual void SpeakerOff() {}
 
   // Brings the shown screen up to date with video memory.
   virtual void Present() = 0;
@@ -80,6 +84,8 @@ inline void Delay(int ms) { CurrentFrontEnd().Delay(ms); }
 inline LocalTime Now() { return CurrentFrontEnd().Now(); }
 inline int64_t MonotonicMs() { return CurrentFrontEnd().MonotonicMs(); }
 inline void Tone(int hz, int ms) { CurrentFrontEnd().Tone(hz, ms); }
+inline void SpeakerOn(int hz) { CurrentFrontEnd().SpeakerOn(hz); }
+inline void SpeakerOff() { CurrentFrontEnd().SpeakerOff(); }
 inline void Present() { CurrentFrontEnd().Present(); }
 
 }  // namespace tarno::platform

@@ -104,6 +104,11 @@ bool WriteFileAtomically(const std::string& dir, const std::string& file, const 
   return true;
 }
 
+// F11 and F12 with any modifier: the keys only the enhanced keyboard functions report.
+bool IsEnhancedOnlyKey(const KeyEvent& k) {
+  return k.extended && k.code >= key::kF11 && k.code <= key::kAltF12;
+}
+
 // A dump name is a plain file name: never a path, never hidden.
 bool SafeDumpName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
@@ -148,6 +153,11 @@ class HeadlessFrontEnd : public FrontEnd {
       const ScriptItem& item = options_.script[next_];
       switch (item.kind) {
         case ScriptItem::Kind::kKey:
+          // Without the enhanced keyboard (-K), F11 and F12 give no key, as in a terminal.
+          if (!options_.enhanced_keys && IsEnhancedOnlyKey(item.key)) {
+            Pop();
+            break;
+          }
           return true;
         case ScriptItem::Kind::kScreen:
           if (!options_.screen_out.empty()) DumpOrWarn(item.name);
@@ -221,13 +231,23 @@ class HeadlessFrontEnd : public FrontEnd {
   int64_t MonotonicMs() override { return now_ms_; }
 
   void Tone(int hz, int ms) override {
-    tones_.push_back(ToneRecord{now_ms_, hz, ms});
-    if (tone_file_ != nullptr) {
-      std::fprintf(tone_file_, "%" PRId64 " %d %d\n", now_ms_, hz, ms);
-      std::fflush(tone_file_);
-    }
+    RecordTone(now_ms_, hz, ms);
     Advance(std::max(ms, 0));
     waited_ = ms > 0;
+  }
+
+  // A tone made with the speaker calls is logged when it stops, with its start and the
+  // time it sounded.
+  void SpeakerOn(int hz) override {
+    SpeakerOff();
+    speaker_hz_ = hz;
+    speaker_since_ms_ = now_ms_;
+  }
+
+  void SpeakerOff() override {
+    if (speaker_since_ms_ < 0) return;
+    RecordTone(speaker_since_ms_, speaker_hz_, static_cast<int>(now_ms_ - speaker_since_ms_));
+    speaker_since_ms_ = -1;
   }
 
   void Present() override {}  // nothing is shown: screens are written on request only
@@ -236,7 +256,10 @@ class HeadlessFrontEnd : public FrontEnd {
     if (!options_.screen_out.empty()) DumpOrWarn("final");
   }
 
-  void Shutdown() override { CloseToneLog(); }
+  void Shutdown() override {
+    SpeakerOff();
+    CloseToneLog();
+  }
 
   const std::vector<ToneRecord>& tones() const { return tones_; }
 
@@ -280,6 +303,14 @@ class HeadlessFrontEnd : public FrontEnd {
     }
   }
 
+  void RecordTone(int64_t at_ms, int hz, int ms) {
+    tones_.push_back(ToneRecord{at_ms, hz, ms});
+    if (tone_file_ != nullptr) {
+      std::fprintf(tone_file_, "%" PRId64 " %d %d\n", at_ms, hz, ms);
+      std::fflush(tone_file_);
+    }
+  }
+
   void CloseToneLog() {
     if (tone_file_ != nullptr) std::fclose(tone_file_);
     tone_file_ = nullptr;
@@ -300,6 +331,8 @@ class HeadlessFrontEnd : public FrontEnd {
   bool settling_ = false;
   int64_t settle_deadline_ = 0;
   std::vector<ToneRecord> tones_;
+  int speaker_hz_ = 0;
+  int64_t speaker_since_ms_ = -1;  // when the speaker was started; -1 while it is off
   std::FILE* tone_file_ = nullptr;
 };
 

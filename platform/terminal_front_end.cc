@@ -113,6 +113,10 @@ class TerminalFrontEnd : public FrontEnd {
     Delay(ms);
   }
 
+  void SpeakerOn(int hz) override {
+    if (hz == kErrorToneHz && !options_.quiet) TerminalWrite("\a");
+  }
+
   void Present() override {
     ScreenView view{VideoMemory(), ScreenRows(), GetHardwareCursor()};
     out_.clear();

@@ -1,10 +1,20 @@
 #include "screen/keyboard.h"
 
+#include <optional>
+
+#include "platform/arguments.h"
 #include "platform/front_end.h"
 #include "platform/key_event.h"
+#include "screen/mouse_keys.h"
 
 namespace tarno::screen {
 namespace {
+
+// A click is read again after this long; buttons still down then (perhaps a second
+// one joined) decide the key.
+constexpr int kDebounceMs = 50;
+// How often the buttons are looked at while waiting for them to be let go.
+constexpr int kReleasePollMs = 10;
 
 struct KeyboardState {
   KeyboardHooks hooks;
@@ -15,6 +25,9 @@ struct KeyboardState {
   bool waiting = false;
   bool ctrl_down = false;
   bool alt_down = false;
+  bool enhanced = true;
+  bool mouse_active = false;
+  KeyCode last_mouse_key = 0;
 };
 
 KeyboardState& S() {
@@ -22,10 +35,34 @@ KeyboardState& S() {
   return state;
 }
 
-struct Tone {
-  int hz;
-  double seconds;
+// Sets a flag for the life of a scope and puts its old value back, also when the
+// program ends from inside (a hang-up while the idle hook runs).
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = saved_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  const bool saved_;
 };
+
+MouseReading ReadMouse() { return ReadingOf(platform::ReadMouse()); }
+
+// One look at the mouse: the key of a click (after the debounce and once the buttons
+// are let go), the key of a movement, or none with the pointer at rest.
+std::optional<MouseKey> DecideMouseEvent(KeyCode last_mouse_key) {
+  const MouseReading first = ReadMouse();
+  if (first.buttons == 0) return MovementMouseKey(first.col, first.row, last_mouse_key);
+  uint8_t state = first.buttons;
+  Delay(kDebounceMs);
+  const MouseReading again = ReadMouse();
+  if (again.buttons != 0) state = again.buttons;
+  while (ReadMouse().buttons != 0) Delay(kReleasePollMs);
+  return ButtonMouseKey(state);
+}
 
 }  // namespace
 
@@ -44,12 +81,15 @@ KeyCode GetKey() {
 bool StandardKeyAvailable() {
   KeyboardState& s = S();
   if (!s.idle_busy && s.idle_hook != nullptr) {
-    s.idle_busy = true;
+    FlagScope busy(s.idle_busy, true);
     s.idle_hook();
-    s.idle_busy = false;
   }
-  // The mouse joins here once the mouse driver model is built (keyboard and sound step).
-  const bool waiting = platform::KeyWaiting();
+  bool waiting = false;
+  if (s.mouse_active) {
+    const MouseReading m = ReadMouse();
+    waiting = m.buttons != 0 || m.col != kMouseRestCol || m.row != kMouseRestRow;
+  }
+  if (!waiting) waiting = platform::KeyWaiting();
   if (waiting) s.key_activity = true;
   return waiting;
 }
@@ -60,6 +100,26 @@ KeyCode StandardGetKey() {
   }
   s.last_extended = false;
   s.waiting = true;
+
+  if (s.mouse_active) {
+    std::optional<MouseKey> event;
+    for (;;) {
+      event = DecideMouseEvent(s.last_mouse_key);
+      bool key_waiting;
+      {
+        FlagScope keyboard_only(s.mouse_active, false);
+        key_waiting = KeyAvailable();
+      }
+      if (event || key_waiting) break;
+    }
+    if (event) {
+      platform::SetMousePosition(kMouseRestX, kMouseRestY);
+      s.last_extended = event->extended;
+      s.last_mouse_key = event->code;
+      return event->code;
+    }
+  }
+
   const uint8_t flags = platform::ShiftFlags();
   s.ctrl_down = (flags & platform::kShiftCtrl) != 0;
   s.alt_down = (flags & platform::kShiftAlt) != 0;
@@ -72,24 +132,29 @@ KeyCode StandardGetKey() {
 void SetIdleHook(IdleRoutine hook) { S().idle_hook = hook; }
 IdleRoutine IdleHook() { return S().idle_hook; }
 bool LastKeyExtended() { return S().last_extended; }
+void ClearLastKeyExtended() { S().last_extended = false; }
+bool WaitingForKey() { return S().waiting; }
 bool CtrlDown() { return S().ctrl_down; }
 bool AltDown() { return S().alt_down; }
 bool KeyActivity() { return S().key_activity; }
 void ClearKeyActivity() { S().key_activity = false; }
+bool EnhancedKeyboard() { return S().enhanced; }
+bool MouseActive() { return S().mouse_active; }
 
-void Delay(int ms) { platform::Delay(ms); }
+bool ShiftState(uint8_t mask) { return (platform::ShiftFlags() & mask) != 0; }
 
-void Beep(int hz, double seconds) {
-  const double ms = seconds * 1000.0;
-  platform::Tone(hz, ms > 0 && ms < 600000 ? static_cast<int>(ms) : 0);
+std::string LockIndicator() {
+  std::string text;
+  text.reserve(kLockIndicatorLength);
+  text += ShiftState(platform::kCapsLock) ? "CAPS" : "    ";
+  text += ShiftState(platform::kNumLock) ? " NUM " : "     ";
+  text += ShiftState(platform::kScrollLock) ? "SCROLL" : "      ";
+  return text;
 }
 
-void BeepKind(int kind) {
-  static constexpr Tone kTones[] = {
-      {897, 0.5}, {897, 0.5}, {200, 0.05}, {3500, 0.025}, {30, 0.025},
-  };
-  if (kind < 0 || kind > 4) return;
-  Beep(kTones[kind].hz, kTones[kind].seconds);
+void FlushKeys() {
+  if (S().mouse_active) platform::SetMousePosition(kMouseRestX, kMouseRestY);
+  platform::FlushKeys();
 }
 
 void KeyboardModuleWork() {
@@ -102,6 +167,13 @@ void KeyboardModuleWork() {
   s.waiting = false;
   s.ctrl_down = false;
   s.alt_down = false;
+  // Both front ends offer the enhanced functions; -K turns them off (F11 and F12 are
+  // then not reported).
+  s.enhanced = !platform::HasOption("K");
+  s.mouse_active = platform::MousePresent();
+  if (s.mouse_active) platform::SetMousePosition(kMouseRestX, kMouseRestY);
+  // The case tables need nothing here: the screen's code page is always 437, whose
+  // case map is the upper-case table as built.
 }
 
 void ResetKeyboardForTest() { S() = KeyboardState(); }

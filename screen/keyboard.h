@@ -1,18 +1,21 @@
-// Keys, delays and tones for the whole program. Every key is read through the two
-// entries of the keyboard hook table, never from the front end directly, so that a
-// module can stand in front of the keyboard; the idle hook runs on every poll while
-// the program waits for a key.
+// Keys for the whole program. Every key is read through the two entries of the
+// keyboard hook table, never from the front end directly, so that a module can stand in
+// front of the keyboard; the idle hook runs on every poll while the program waits for a
+// key. With a mouse, clicks and movements arrive as keys too (see mouse_keys.h).
 #ifndef TARNO_SCREEN_KEYBOARD_H_
 #define TARNO_SCREEN_KEYBOARD_H_
 
 #include <cstdint>
+#include <string>
+
+#include "screen/sound.h"
 
 namespace tarno::screen {
 
 using KeyCode = uint8_t;
 
 struct KeyboardHooks {
-  bool (*key_available)() = nullptr;  // non-zero when a key is waiting
+  bool (*key_available)() = nullptr;  // non-zero when a key or mouse event is waiting
   KeyCode (*get_key)() = nullptr;     // the next key; blocks until there is one
 };
 
@@ -23,12 +26,17 @@ KeyboardHooks& KeyHooks();
 bool KeyAvailable();
 KeyCode GetKey();
 
-// The standard routines the table starts with.
+// The standard routines the table starts with. StandardKeyAvailable runs the idle hook
+// (unless it is already running), then reports a mouse event (a button down or the
+// pointer away from the centre) or a waiting key, and sets the key activity flag when
+// it does. StandardGetKey polls through the table until something is waiting, then
+// returns the mouse's key, or the keyboard's.
 bool StandardKeyAvailable();
 KeyCode StandardGetKey();
 
 // Called on every key poll while the program waits; null until installed. The busy
-// flag keeps it from being entered again from inside itself.
+// flag keeps it from being entered again from inside itself, so the hook may wait for
+// a key itself.
 using IdleRoutine = void (*)();
 void SetIdleHook(IdleRoutine hook);
 IdleRoutine IdleHook();
@@ -36,22 +44,37 @@ IdleRoutine IdleHook();
 // Whether the last key read was an extended key (0x80 | scan code) rather than a
 // character 128-255.
 bool LastKeyExtended();
+void ClearLastKeyExtended();
+// Set while GetKey waits and left set when the key it returned came from the mouse;
+// cleared just before a keyboard key is read. After GetKey it tells a mouse-made key
+// from a typed one.
+bool WaitingForKey();
 // Ctrl and Alt as they were just before the last keyboard key was read.
 bool CtrlDown();
 bool AltDown();
 // Set whenever KeyAvailable reports a key; the screen saver clears it.
 bool KeyActivity();
 void ClearKeyActivity();
+// Whether the enhanced keyboard functions (F11, F12) are in use: yes unless the -K
+// option is given.
+bool EnhancedKeyboard();
+// Whether a mouse driver was found at start-up.
+bool MouseActive();
 
-// Sleeps for ms milliseconds of the program's clock.
-void Delay(int ms);
-// Sounds frequency hz for the given seconds.
-void Beep(int hz, double seconds);
-// The standard tones: 0 and 1 error (897 Hz, 0.5 s), 2 refusal (200 Hz, 0.05 s),
-// 3 tick (3500 Hz, 0.025 s), 4 (30 Hz, 0.025 s); any other kind is silent.
-void BeepKind(int kind);
+// Whether any of the shift-flag bits in mask is set: 0x04 Ctrl, 0x08 Alt, 0x10 Scroll
+// Lock, 0x20 Num Lock, 0x40 Caps Lock.
+bool ShiftState(uint8_t mask);
 
-// The keyboard initialiser's own work: installs the standard hooks and clears the state.
+// The 15-character lock-key text: "CAPS" or 4 blanks, " NUM " or 5 blanks, "SCROLL"
+// or 6 blanks.
+inline constexpr int kLockIndicatorLength = 15;
+std::string LockIndicator();
+
+// Puts the mouse back at the centre (when there is one) and drops all type-ahead.
+void FlushKeys();
+
+// The keyboard initialiser's own work: installs the standard hooks, clears the state,
+// honours -K and finds the mouse.
 void KeyboardModuleWork();
 void ResetKeyboardForTest();
 
