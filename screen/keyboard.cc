@@ -102,15 +102,15 @@ KeyCode StandardGetKey() {
   s.waiting = true;
 
   if (s.mouse_active) {
+    // Until the mouse decides an event or a keyboard key is waiting. Once the mouse has
+    // decided, the keyboard is not polled again: a poll lets time pass, and a movement
+    // made meanwhile would be lost when the pointer is put back at the centre.
     std::optional<MouseKey> event;
     for (;;) {
       event = DecideMouseEvent(s.last_mouse_key);
-      bool key_waiting;
-      {
-        FlagScope keyboard_only(s.mouse_active, false);
-        key_waiting = KeyAvailable();
-      }
-      if (event || key_waiting) break;
+      if (event) break;
+      FlagScope keyboard_only(s.mouse_active, false);
+      if (KeyAvailable()) break;
     }
     if (event) {
       platform::SetMousePosition(kMouseRestX, kMouseRestY);
