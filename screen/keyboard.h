@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/sound.h"
+#include "screen/sound.h"  // Delay and the tones, which every key reader also uses
 
 namespace tarno::screen {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/front_end.h"
 
@@ -21,8 +22,6 @@ constexpr Tone kBeepKinds[] = {
     {897, 0.5}, {897, 0.5}, {200, 0.05}, {3500, 0.025}, {30, 0.025},
 };
 
-bool g_sounding = false;
-
 }  // namespace
 
 void Delay(int ms) {
@@ -30,22 +29,14 @@ void Delay(int ms) {
   platform::Delay(std::min(ms, kMaxDelayMs));
 }
 
-void Sound(int hz) {
-  platform::SpeakerOn(std::max(hz, kLowestHz));
-  g_sounding = true;
-}
+void Sound(int hz) { platform::SpeakerOn(std::max(hz, kLowestHz)); }
 
-void NoSound() {
-  if (!g_sounding) return;
-  g_sounding = false;
-  platform::SpeakerOff();
-}
+void NoSound() { platform::SpeakerOff(); }
 
 void Beep(int hz, double seconds) {
   const double ms = std::trunc(seconds * 1000.0);
-  // NaN and negative durations fail the first test and give a silent 0 ms.
+  // NaN and negative durations fail the first test: 0 ms.
   const int whole_ms = ms >= 0 ? static_cast<int>(std::min(ms, double{kMaxDelayMs})) : 0;
-  Delay(0);
   Sound(hz);
   Delay(whole_ms);
   NoSound();

@@ -270,6 +270,26 @@ TEST_F(HeadlessFrontEndTest, TonesAreLoggedAndTakeTheirTime) {
   EXPECT_EQ(ReadFile(options.tones_out), "100 897 500\n600 3500 25\n");
 }
 
+TEST_F(HeadlessFrontEndTest, SpeakerTonesAreLoggedWithTheTimeTheySounded) {
+  HeadlessOptions options;
+  options.tones_out = (dir_ / "tones").string();
+  FrontEnd& fe = Start("", options);
+  fe.Delay(10);
+  fe.SpeakerOn(440);
+  EXPECT_EQ(ReadFile(options.tones_out), "");  // logged when it stops
+  fe.Delay(100);
+  fe.SpeakerOn(880);  // a new frequency ends the first tone
+  fe.Delay(20);
+  fe.SpeakerOff();
+  fe.SpeakerOff();
+  EXPECT_EQ(fe.MonotonicMs(), 130);  // the speaker calls themselves take no time
+  EXPECT_EQ(ReadFile(options.tones_out), "10 440 100\n110 880 20\n");
+  fe.SpeakerOn(1000);  // still sounding when the run ends
+  fe.Delay(5);
+  fe.Shutdown();
+  EXPECT_EQ(ReadFile(options.tones_out), "10 440 100\n110 880 20\n130 1000 5\n");
+}
+
 TEST_F(HeadlessFrontEndTest, AClickReleasesAfterThirtyMsAndHoldsBackWhatFollows) {
   HeadlessOptions options;
   options.mouse = true;
