@@ -2,7 +2,7 @@
 // text, under each date order and with a point or a comma as the decimal character.
 //
 // Input layout: byte 0 chooses the country (its value mod 6: date order and decimal
-// character); the rest is the text.
+// character); the rest is the text, whose first four bytes also serve as a raw day number.
 //
 // Besides the sanitizers' checks, the target traps when a reader breaks its contract: a
 // number read back is never NaN, the formats keep exactly their width, an integer survives
@@ -60,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(s::LongDate(text).size() >= 30);
   s::SlashedDate(text);
   s::ShownTime(text);
+
+  if (size >= 5) {
+    const int32_t raw = static_cast<int32_t>(
+        static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
+        static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24);
+    s::DateOfDayNumber(raw);
+    Check(s::WeekdayName(raw).size() == 9 && s::MonthName(raw).size() == 9);
+  }
 
   std::string counted = text;
   s::CountedToText(counted);

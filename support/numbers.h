@@ -20,8 +20,9 @@ std::string LongToText(int32_t value, int width);
 // cut to its first width characters when longer; the point is then the DecimalChar.
 std::string RealToText(double value, int width, int decimals);
 // The number a text holds: all blanks removed, the first DecimalChar read as the point,
-// then an optional sign, digits, fraction and exponent up to the first other character.
-// 0 when there are no digits; an overflow gives an infinity, an underflow 0.
+// then after any other leading white space an optional sign, digits, fraction and
+// exponent up to the first other character. Only decimal digits count (no hexadecimal,
+// infinity or NaN); 0 when there are none; an overflow gives an infinity, an underflow 0.
 double TextToReal(std::string_view text);
 // Leading blanks and tabs skipped, an optional sign, decimal digits up to the first
 // non-digit; 0 without digits. A value beyond 32 bits is held at INT32_MAX / INT32_MIN.

@@ -107,6 +107,17 @@ TEST_F(Dates, FirstDaysOf1901ComeBackOneDayLate) {
   }
 }
 
+TEST_F(Dates, ExtremeDayNumbersStayDefined) {
+  for (int32_t n : {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX}) {
+    DateOfDayNumber(n);  // the formulas as they stand, whatever month they give
+    EXPECT_GE(WeekdayOf(n), -5) << n;
+    EXPECT_LE(WeekdayOf(n), 7) << n;
+    EXPECT_EQ(WeekdayName(n).size(), 9u) << n;
+    EXPECT_EQ(MonthName(n).size(), 9u) << n;
+  }
+  EXPECT_EQ(MonthName(INT32_MIN), "Invalid  ");
+}
+
 TEST_F(Dates, LeapYears) {
   for (int32_t y : {1600, 2000, 2024, 1996, 4, 0}) EXPECT_TRUE(IsLeapYear(y)) << y;
   for (int32_t y : {1900, 2100, 2026, 1999, 1, -1}) EXPECT_FALSE(IsLeapYear(y)) << y;
