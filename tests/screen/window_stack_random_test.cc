@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "screen/text_window.h"
+TEST(P, P) {}
