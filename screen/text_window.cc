@@ -709,16 +709,17 @@ int FlashCells(int col, int row, int count, uint8_t highlight, uint8_t fill_char
 
 void ShowBanner(const TextWindow* avoid, std::string_view text) {
   WindowModule& s = S();
+  // The window to avoid may be the old banner itself: take its place before closing it.
+  int a_col = 1, a_row = 25, a_width = 1, a_height = 1;
+  if (avoid != nullptr) {
+    a_col = avoid->col, a_row = avoid->row, a_width = avoid->width, a_height = avoid->height;
+  }
   if (s.banner != nullptr) CloseWindow(&s.banner);
   const size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   text = text.substr(0, std::min<size_t>(text.size(), 76));
   if (text.empty()) return;
   const int len = static_cast<int>(text.size());
-  int a_col = 1, a_row = 25, a_width = 1, a_height = 1;
-  if (avoid != nullptr) {
-    a_col = avoid->col, a_row = avoid->row, a_width = avoid->width, a_height = avoid->height;
-  }
   const int right_edge = a_col + a_width - 1;
   const int right_col = Cols() - len - 3;
   int col = right_col, row = 1;

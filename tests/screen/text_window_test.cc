@@ -487,6 +487,12 @@ TEST_F(ScreenWindows, BannerIsReplacedRemovedAndCut) {
   ShowBanner(nullptr, "");
   EXPECT_EQ(BannerWindow(), nullptr);
   EXPECT_EQ(Snapshot(), before);
+  // The old banner as the window to avoid: the new one keeps away from where it was.
+  ShowBanner(nullptr, "Top right");
+  ShowBanner(BannerWindow(), "Next");
+  ASSERT_NE(BannerWindow(), nullptr);
+  EXPECT_EQ(BannerWindow()->col, 1);
+  EXPECT_EQ(BannerWindow()->row, 1);
   // A banner closed with every window is forgotten, not closed twice.
   ShowBanner(nullptr, "Again");
   CloseAllWindows();
