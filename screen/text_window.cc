@@ -368,8 +368,8 @@ TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, 
   if (record == nullptr) return nullptr;
   const int size = width * height * 2;
   // A window keeps at least its last column and last row on the screen.
-  if (col > Cols() || col + width - 2 < 0) col = 1;
-  if (row > Rows() || row + height - 2 < 0) row = 1;
+  if (col > Cols() || static_cast<long long>(col) + width - 2 < 0) col = 1;
+  if (row > Rows() || static_cast<long long>(row) + height - 2 < 0) row = 1;
   void* block = TryAllocBlock(static_cast<size_t>(size) + 16);
   if (block == nullptr) {
     support::FreeBlock(record);
@@ -654,7 +654,9 @@ int WindowPaintAttr(int count, uint8_t attr, int col, int row, TextWindow* w) {
   }
   if (!InBuffer(w, col, row) || count <= 0) return kWindowOk;
   const int first = (row - 1) * w->width + (col - 1);
-  const int last = std::min(first + count, w->width * w->height) - 1;
+  const int last = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count,
+                                                        w->width * w->height)) -
+                   1;
   PaintAttr(col, row, attr, kAlongRow, w->width, w->buffer_size, w->cells, count);
   SyncCells(w, first, last);
   return kWindowOk;

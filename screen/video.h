@@ -52,7 +52,8 @@ void CopyRun(int col, int row, int count, int direction, uint8_t* target, const 
 //   0xFF x          x as an ordinary character
 // A 0xFF with fewer than three bytes after it ends the text. Attribute 0 stores only
 // characters; character 0 (only through 0xFF 0x01 n 0) stores only the attribute.
-// Attributes are not mapped. Answers the byte offset just after the last cell stored.
+// Attributes are not mapped. Answers the byte offset just after the last cell stored; a
+// start before the target or at the limit stores nothing and answers 0 or the limit.
 int WriteText(int col, int row, uint8_t attr, int direction, int row_width, int limit,
               uint8_t* target, std::string_view text);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -100,9 +101,10 @@ TEST_F(ScreenWindows, WindowTooFarOutGoesToColumnOrRowOne) {
     int want_col, want_row;
   };
   const Case cases[] = {
-      {-20, 5, 10, 3, 1, 5}, {-5, 5, 10, 3, -5, 5}, {-8, 5, 10, 3, -8, 5}, {-9, 5, 10, 3, 1, 5},
-      {81, 5, 10, 3, 1, 5},  {80, 5, 10, 3, 80, 5}, {5, -1, 10, 3, 5, -1}, {5, -2, 10, 3, 5, 1},
-      {5, 26, 10, 3, 5, 1},  {5, 25, 10, 3, 5, 25},
+      {-20, 5, 10, 3, 1, 5}, {-5, 5, 10, 3, -5, 5},          {-8, 5, 10, 3, -8, 5},
+      {-9, 5, 10, 3, 1, 5},  {81, 5, 10, 3, 1, 5},           {80, 5, 10, 3, 80, 5},
+      {5, -1, 10, 3, 5, -1}, {5, -2, 10, 3, 5, 1},           {5, 26, 10, 3, 5, 1},
+      {5, 25, 10, 3, 5, 25}, {INT_MIN, INT_MAX, 1, 1, 1, 1}, {INT_MAX, INT_MIN, 1, 1, 1, 1},
   };
   for (const Case& c : cases) {
     TextWindow* w = OpenWindow(0, c.col, c.row, c.width, c.height, 0x1F, 0, 0, kNoBorder, 0, "");
@@ -285,6 +287,9 @@ TEST_F(ScreenWindows, NullWindowIsRefusedOrWritesOnTheScreen) {
   EXPECT_EQ(ScrollWindow(1, nullptr), kNullWindow);
   EXPECT_EQ(WindowReadCells(1, 1, 1, &chars, &attrs, nullptr), kNullWindow);
   EXPECT_TRUE(chars.empty());
+  WindowWrite("far", 0x4E, INT_MAX, INT_MAX, nullptr);
+  WindowWrite("far", 0x4E, INT_MIN, 2, nullptr);
+  WindowPaintAttr(INT_MAX, 0x4E, INT_MAX, INT_MIN, nullptr);
   WindowWrite("direct", 0x4E, 3, 7, nullptr);
   EXPECT_EQ(ScreenText(3, 7, 6), "direct");
   EXPECT_EQ(ScreenAttr(3, 7), 0x4E);
