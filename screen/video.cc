@@ -70,7 +70,8 @@ void CopyRun(int col, int row, int count, int direction, uint8_t* target, const 
 int WriteText(int col, int row, uint8_t attr, int direction, int row_width, int limit,
               uint8_t* target, std::string_view text) {
   const int step = direction == kAlongRow ? 2 : row_width * 2;
-  const long long start = (static_cast<long long>(row - 1) * row_width + (col - 1)) * 2;
+  const long long start =
+      ((static_cast<long long>(row) - 1) * row_width + (static_cast<long long>(col) - 1)) * 2;
   if (start < 0 || start + 2 > limit) return start < 0 ? 0 : limit;
   int at = static_cast<int>(start);
   const size_t n = text.size();
@@ -126,7 +127,8 @@ int WriteText(int col, int row, uint8_t attr, int direction, int row_width, int 
 void PaintAttr(int col, int row, uint8_t attr, int direction, int row_width, int limit,
                uint8_t* target, int count) {
   const int step = direction == kAlongRow ? 2 : row_width * 2;
-  const long long start = (static_cast<long long>(row - 1) * row_width + (col - 1)) * 2;
+  const long long start =
+      ((static_cast<long long>(row) - 1) * row_width + (static_cast<long long>(col) - 1)) * 2;
   if (start < 0 || start + 2 > limit) return;
   int at = static_cast<int>(start);
   for (int k = 0; k < count && at + 2 <= limit; ++k, at += step) target[at + 1] = attr;
