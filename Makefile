@@ -40,13 +40,14 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+BENCHES ?= presenter windows
 bench: build
-	$(BUILD)/bin/presenter_bench
+	for b in $(BENCHES); do $(BUILD)/bin/$${b}_bench || exit 1; done
 
 # Builds the fuzz targets with clang and gives each a short run over its seed corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZERS ?= key_decoder key_script terminfo number_parse
+FUZZERS ?= key_decoder key_script terminfo number_parse window_ops
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF
