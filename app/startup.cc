@@ -78,7 +78,7 @@ void StartModules() {
 void RunProgram() {
   BindStartupTable();
   StartModules();
-  engine::SetSharedMode(false);
+  engine::SetEngineMultiUser(false);
   ballistics::InstallRecordListHooks();
   platform::ClearScreen();
 

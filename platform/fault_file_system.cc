@@ -115,4 +115,8 @@ int FaultFileSystem::UnlockRegion(FileHandle handle, int64_t offset, int64_t len
   return base_->UnlockRegion(handle, offset, length);
 }
 
+int FaultFileSystem::TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) {
+  return base_->TestRegion(handle, offset, length, for_write);
+}
+
 }  // namespace tarno::platform

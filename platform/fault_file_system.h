@@ -63,6 +63,7 @@ class FaultFileSystem final : public FileSystem {
   bool Exists(const std::string& path) override;
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
 
  private:
   struct Fault {

@@ -101,7 +101,8 @@ class PosixFs final : public FileSystem {
 
   int Commit(FileHandle handle) override {
     if (handle < 0) return kDosInvalidHandle;
-    if (fsync(handle) != 0) {
+    // The data and the length reach the disk; other metadata (times) may follow later.
+    if (fdatasync(handle) != 0) {
       // A device or pipe has nothing to commit.
       if (errno == EINVAL || errno == EROFS) return kDosOk;
       return Errno();
@@ -138,6 +139,34 @@ class PosixFs final : public FileSystem {
 
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override {
     return SetLock(handle, offset, length, false);
+  }
+
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override {
+    if (handle < 0) return kDosInvalidHandle;
+    if (!ValidRange(offset, length)) return kDosGeneralFailure;
+    struct flock fl = {};
+    // The lock a transfer would need: a write conflicts with any lock, a read only
+    // with write locks.
+    fl.l_type = for_write ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+#ifdef F_OFD_GETLK
+    int r = fcntl(handle, F_OFD_GETLK, &fl);
+    if (r != 0 && errno == EINVAL) {
+      fl.l_pid = 0;
+      r = fcntl(handle, F_GETLK, &fl);
+    }
+#else
+    int r = fcntl(handle, F_GETLK, &fl);
+#endif
+    if (r != 0) {
+      // A descriptor that cannot take the lock type asked for (read-only, or write-only)
+      // cannot be tested that way; its transfer finds out for itself.
+      if (errno == EBADF) return kDosOk;
+      return Errno();
+    }
+    return fl.l_type == F_UNLCK ? kDosOk : kDosLockViolation;
   }
 
  private:

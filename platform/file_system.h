@@ -80,6 +80,16 @@ class FileSystem {
   // that is not locked succeeds.
   virtual int LockRegion(FileHandle handle, int64_t offset, int64_t length) = 0;
   virtual int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) = 0;
+
+  // Whether a transfer through `handle` of `length` bytes from `offset` would meet a
+  // region lock held through another handle (of this process or another): 33 when it
+  // would, 0 when not. A read meets only locks that stop reading (those of writable
+  // handles); a write meets every lock. Takes no lock itself. A file system without
+  // locks answers 0.
+  virtual int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) {
+    (void)handle, (void)offset, (void)length, (void)for_write;
+    return 0;
+  }
 };
 
 // The POSIX file system: handles are file descriptors, opened with O_CLOEXEC so that no
