@@ -119,10 +119,10 @@ void AddStep(DataFile& file, int32_t* record, const void* buffer) {
 }
 
 void ReadStep(DataFile& file, int32_t record, void* buffer) {
-  if (Latched()) return;
   ReadRecordAt(file, record, buffer);
+  // In shared mode a latched read error here is a lock conflict: on this record's status
+  // field, or left by an earlier operation that met one. The data can still be had.
   if (EngineMultiUser() && EngineErrorLatched() == kErrDiskRead) {
-    // The record's status field is locked by another program: its data can still be had.
     ClearEngineErrors();
     ReadAroundLock(file, record, buffer);
     return;
