@@ -77,14 +77,22 @@ Data MakeData(size_t n, uint32_t seed) {
   return d;
 }
 
-// The record image of key i: status field 0, the key, then filler.
-void FillRecord(std::string& record, const std::string& key, size_t i) {
-  std::memset(record.data(), 0, 4);
-  std::memcpy(record.data() + 4, key.data(), key.size());
-  for (size_t j = 4 + key.size(); j < record.size(); ++j) {
-    record[j] = static_cast<char>('a' + (i + j) % 26);
+// The record image of a key: status field 0, the key, then a fixed filler.
+class RecordImage {
+ public:
+  RecordImage() : bytes_(kRecordSize, '\0') {
+    for (size_t j = 4 + kKeyLength; j < bytes_.size(); ++j) {
+      bytes_[j] = static_cast<char>('a' + j % 26);
+    }
   }
-}
+  const char* For(const std::string& key) {
+    std::memcpy(bytes_.data() + 4, key.data(), kKeyLength);
+    return bytes_.data();
+  }
+
+ private:
+  std::string bytes_;
+};
 
 struct PhaseResult {
   double ops_per_s = 0;
@@ -114,6 +122,7 @@ void RunEngine(const Data& d, const std::string& dir, PhaseResult out[kPhaseCoun
   CreateIndexFile(index, index_name.c_str(), kKeyLength, false);
   if (!EngineOk()) Die("cannot create the engine files");
   std::string record(kRecordSize, '\0');
+  RecordImage image;
   char key[kKeyLength + 1];
   const size_t n = d.keys.size();
 
@@ -132,9 +141,8 @@ void RunEngine(const Data& d, const std::string& dir, PhaseResult out[kPhaseCoun
 
   measure(kInsert, n, [&] {
     for (size_t i = 0; i < n; ++i) {
-      FillRecord(record, d.keys[i], i);
       int32_t number = 0;
-      AddRecord(data, &number, record.data());
+      AddRecord(data, &number, image.For(d.keys[i]));
       std::memcpy(key, d.keys[i].c_str(), kKeyLength + 1);
       InsertKey(index, number, key);
       if (!EngineOk()) Die("engine insert failed");
@@ -199,7 +207,7 @@ void RunSqlite(const Data& d, const std::string& dir, PhaseResult out[kPhaseCoun
   Exec(db, "PRAGMA journal_mode=OFF");
   Exec(db, "PRAGMA synchronous=OFF");
   Exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, data BLOB)");
-  std::string record(kRecordSize, '\0');
+  RecordImage image;
   const size_t n = d.keys.size();
 
   auto measure = [&](Phase phase, size_t ops, auto body) {
@@ -213,9 +221,8 @@ void RunSqlite(const Data& d, const std::string& dir, PhaseResult out[kPhaseCoun
   measure(kInsert, n, [&] {
     sqlite3_stmt* ins = Prepare(db, "INSERT INTO t(key, data) VALUES(?1, ?2)");
     for (size_t i = 0; i < n; ++i) {
-      FillRecord(record, d.keys[i], i);
       sqlite3_bind_text(ins, 1, d.keys[i].data(), kKeyLength, SQLITE_STATIC);
-      sqlite3_bind_blob(ins, 2, record.data(), kRecordSize, SQLITE_STATIC);
+      sqlite3_bind_blob(ins, 2, image.For(d.keys[i]), kRecordSize, SQLITE_STATIC);
       if (sqlite3_step(ins) != SQLITE_DONE) Die("sqlite insert failed");
       sqlite3_reset(ins);
     }

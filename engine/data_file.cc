@@ -24,13 +24,24 @@ FileSystem* Fs() { return platform::CurrentFileSystem(); }
 
 bool Latched() { return EngineErrorLatched() != 0; }
 
-// Seeks to `offset`, once more if the first seek fails. A failure sets EngineError: the
-// DOS code, or 100 in shared mode (there a failed seek is a lock conflict too).
-void SeekTo(const DataFile& file, int64_t offset) {
-  int64_t position = 0;
-  int rc = Fs()->Seek(file.handle, offset, platform::SeekOrigin::kStart, &position);
-  if (rc != 0) rc = Fs()->Seek(file.handle, offset, platform::SeekOrigin::kStart, &position);
-  if (rc != 0) SetEngineError(EngineMultiUser() ? kErrDiskRead : rc);
+// A positioned transfer, tried once more when its positioning fails.
+platform::PositionedResult TransferAt(const DataFile& file, int64_t offset, void* read_to,
+                                      const void* write_from, size_t count) {
+  auto once = [&] {
+    return write_from != nullptr ? Fs()->WriteAt(file.handle, offset, write_from, count)
+                                 : Fs()->ReadAt(file.handle, offset, read_to, count);
+  };
+  platform::PositionedResult r = once();
+  if (r.seek_error != 0) r = once();
+  return r;
+}
+
+// A failed positioning sets the DOS code, or 100 in shared mode (there a failed seek is
+// a lock conflict too). True when it failed.
+bool SeekFailed(const platform::PositionedResult& r) {
+  if (r.seek_error == 0) return false;
+  SetEngineError(EngineMultiUser() ? kErrDiskRead : r.seek_error);
+  return true;
 }
 
 // One positioned transfer of record n, as ReadRecordAt and WriteRecordAt describe.
@@ -38,20 +49,19 @@ void Transfer(DataFile& file, int32_t record, void* read_to, const void* write_f
   if (Latched()) return;
   const bool write = write_from != nullptr;
   const int64_t offset = int64_t{record} * file.record_size;
-  SeekTo(file, offset);
-  CheckEngineError(file, record);
-  if (Latched()) return;
-  size_t moved = 0;
-  // Another program's region lock on these bytes fails the transfer as DOS would.
-  int rc = Fs()->TestRegion(file.handle, offset, file.record_size, write);
-  if (write) {
-    ++Counts().writes;
-    if (rc == 0) rc = Fs()->Write(file.handle, write_from, file.record_size, &moved);
-    if (rc != 0 || moved != file.record_size) SetEngineError(kErrDiskWrite);
-  } else {
-    ++Counts().reads;
-    if (rc == 0) rc = Fs()->Read(file.handle, read_to, file.record_size, &moved);
-    if (rc != 0 || moved != file.record_size) SetEngineError(kErrDiskRead);
+  // Another program's region lock on these bytes fails the transfer as DOS would. Only
+  // shared mode needs to look: a file opened single-user is not open in another program.
+  const bool locked =
+      EngineMultiUser() && Fs()->TestRegion(file.handle, offset, file.record_size, write) != 0;
+  platform::PositionedResult r;
+  if (!locked) r = TransferAt(file, offset, read_to, write_from, file.record_size);
+  if (SeekFailed(r)) {
+    CheckEngineError(file, record);
+    return;
+  }
+  ++(write ? Counts().writes : Counts().reads);
+  if (locked || r.error != 0 || r.moved != file.record_size) {
+    SetEngineError(write ? kErrDiskWrite : kErrDiskRead);
   }
   CheckEngineError(file, record);
 }
@@ -60,12 +70,13 @@ void Transfer(DataFile& file, int32_t record, void* read_to, const void* write_f
 // kLockedRecordMark in the first four. Only a failed seek is an error here.
 void ReadAroundLock(DataFile& file, int32_t record, void* buffer) {
   auto* bytes = static_cast<uint8_t*>(buffer);
-  SeekTo(file, int64_t{record} * file.record_size + 4);
-  CheckEngineError(file, record);
-  if (Latched()) return;
-  size_t moved = 0;
+  const platform::PositionedResult r = TransferAt(file, int64_t{record} * file.record_size + 4,
+                                                  bytes + 4, nullptr, file.record_size - 4u);
+  if (SeekFailed(r)) {
+    CheckEngineError(file, record);
+    return;
+  }
   ++Counts().reads;
-  Fs()->Read(file.handle, bytes + 4, file.record_size - 4u, &moved);
   EncodeInt32(bytes, kLockedRecordMark);
   SetEngineRecordLocked(true);
 }

@@ -28,6 +28,46 @@ bool ValidRange(int64_t offset, int64_t length) {
 
 class PosixFs final : public FileSystem {
  public:
+  // One pread or pwrite: the positioning cannot fail apart from the cases Seek refuses.
+  PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override {
+    PositionedResult r;
+    if (handle < 0) r.seek_error = kDosInvalidHandle;
+    if (offset < 0) r.seek_error = kDosGeneralFailure;
+    if (r.seek_error != 0) return r;
+    ssize_t n;
+    do {
+      n = pread(handle, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      r.error = TransferError(handle);
+    } else {
+      r.moved = static_cast<size_t>(n);
+    }
+    return r;
+  }
+
+  PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                           size_t count) override {
+    PositionedResult r;
+    if (handle < 0) r.seek_error = kDosInvalidHandle;
+    if (offset < 0) r.seek_error = kDosGeneralFailure;
+    if (r.seek_error != 0) return r;
+    const auto* p = static_cast<const char*>(buffer);
+    while (r.moved < count) {
+      const ssize_t n = pwrite(handle, p + r.moved, count - r.moved,
+                               static_cast<off_t>(offset + static_cast<int64_t>(r.moved)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // As Write: a transfer cut short reports the bytes it moved.
+        if (r.moved == 0) r.error = TransferError(handle);
+        break;
+      }
+      if (n == 0) break;
+      r.moved += static_cast<size_t>(n);
+    }
+    return r;
+  }
+
   int Create(const std::string& path, FileHandle* handle) override {
     return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
   }
@@ -230,6 +270,23 @@ FileSystemState& State() {
 }
 
 }  // namespace
+
+PositionedResult FileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) {
+  PositionedResult r;
+  int64_t position = 0;
+  r.seek_error = Seek(handle, offset, SeekOrigin::kStart, &position);
+  if (r.seek_error == 0) r.error = Read(handle, buffer, count, &r.moved);
+  return r;
+}
+
+PositionedResult FileSystem::WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                                     size_t count) {
+  PositionedResult r;
+  int64_t position = 0;
+  r.seek_error = Seek(handle, offset, SeekOrigin::kStart, &position);
+  if (r.seek_error == 0) r.error = Write(handle, buffer, count, &r.moved);
+  return r;
+}
 
 FileSystem* PosixFileSystem() {
   // Never destroyed, so files may still be closed from exit routines.

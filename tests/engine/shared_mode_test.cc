@@ -15,6 +15,8 @@
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "platform/dos_errors.h"
+#include "platform/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 
 namespace tarno::engine {
@@ -256,16 +258,21 @@ TEST_F(SharedModeTest, IndexClassRetryThatSucceedsGoesOn) {
   EXPECT_EQ(buf, Record('c'));
 }
 
-TEST_F(SharedModeTest, SingleUserModeTreatsTheConflictAsFatal) {
+// A read that fails in single-user mode is fatal at once: it is not taken for a lock
+// conflict and not read around.
+TEST_F(SharedModeTest, SingleUserReadFailureIsFatalAtOnce) {
   CloseDataFile(file_);
   SetEngineMultiUser(false);
   OpenDataFile(file_, "S.DAT", kSize);
-  LockHolder other("S.DAT", {{At(2), 4}});
-  ASSERT_TRUE(other.holding());
+  platform::FaultFileSystem faults(platform::PosixFileSystem());
+  faults.FailNth(platform::FaultOp::kRead, 1, platform::kDosGeneralFailure);
+  platform::SetFileSystem(&faults);
   ScriptKeys("<enter>");
   std::string buf(kSize, '\0');
   EXPECT_EQ(StopCode([&] { ReadRecord(file_, 2, buf.data()); }), 0);
+  platform::SetFileSystem(nullptr);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  100");
+  EXPECT_FALSE(EngineRecordLocked());
   EXPECT_TRUE(ReportExists());
 }
 
