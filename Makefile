@@ -11,6 +11,7 @@ all: build
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
 TEST_DEPS  := tmux procps
+BENCH_DEPS := libsqlite3-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
 
@@ -40,8 +41,14 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The engine benchmark compares with SQLite, so only it needs SQLite's development files;
+# configuring again picks them up when they came after the first configure.
 bench: build
+	@scripts/ensure-deps $(BENCH_DEPS)
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target presenter_bench engine_bench
 	$(BUILD)/bin/presenter_bench
+	$(BUILD)/bin/engine_bench
 
 # Builds the fuzz targets with clang and gives each a short run over its seed corpus.
 FUZZ_BUILD ?= build-fuzz
