@@ -110,6 +110,8 @@ enum class OpClass { kData, kIndex };
 // Runs `step` under RetryOrFail as every public operation does.
 template <typename Step>
 void RunEngineStep(OpClass op_class, Step&& step) {
+  // A code left by an earlier expected refusal (a failed open) is not this operation's.
+  if (EngineErrorLatched() == 0) SetEngineError(0);
   int16_t& counter = EngineRetryCount();
   counter = op_class == OpClass::kIndex ? IndexRetryStart() : DataRetryStart();
   do {

@@ -135,6 +135,12 @@ TEST_F(DataFileTest, ExpectedRefusalsAreNotErrors) {
   EXPECT_FALSE(EngineOk());
   EXPECT_EQ(EngineError(), 2);
   EXPECT_EQ(EngineErrorLatched(), 0);
+  // The application's path: the open failed, so it creates the file.
+  CreateDataFile(f, "MISSING.DAT", kSize);
+  EXPECT_TRUE(EngineOk());
+  EXPECT_EQ(EngineError(), 0);
+  EXPECT_EQ(EngineErrorLatched(), 0);
+  CloseDataFile(f);
 
   platform::FaultFileSystem faults(&fs_);
   platform::SetFileSystem(&faults);
@@ -149,7 +155,7 @@ TEST_F(DataFileTest, ExpectedRefusalsAreNotErrors) {
   CreateDataFile(f, long_name.c_str(), kSize);
   EXPECT_FALSE(EngineOk());
   EXPECT_EQ(EngineErrorLatched(), 0);
-  EXPECT_TRUE(fs_.FileNames().empty());
+  EXPECT_EQ(fs_.FileNames(), std::vector<std::string>{"MISSING.DAT"});
   EXPECT_FALSE(fs_.Contents(kErrorLogName).has_value()) << "nothing was reported";
 }
 
