@@ -22,6 +22,12 @@ int TransferError(int fd) {
   return Errno();
 }
 
+// A positioned transfer that failed where Seek would have failed (a handle that is not
+// open, or one that cannot seek) reports that as its positioning.
+bool PositioningFailed(int fd, int err) {
+  return err == ESPIPE || (err == EBADF && fcntl(fd, F_GETFL) == -1);
+}
+
 bool ValidRange(int64_t offset, int64_t length) {
   return offset >= 0 && length > 0 && length <= std::numeric_limits<off_t>::max() - offset;
 }
@@ -38,7 +44,9 @@ class PosixFs final : public FileSystem {
     do {
       n = pread(handle, buffer, count, static_cast<off_t>(offset));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (n < 0 && PositioningFailed(handle, errno)) {
+      r.seek_error = Errno();
+    } else if (n < 0) {
       r.error = TransferError(handle);
     } else {
       r.moved = static_cast<size_t>(n);
@@ -58,6 +66,10 @@ class PosixFs final : public FileSystem {
                                static_cast<off_t>(offset + static_cast<int64_t>(r.moved)));
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (r.moved == 0 && PositioningFailed(handle, errno)) {
+          r.seek_error = Errno();
+          break;
+        }
         // As Write: a transfer cut short reports the bytes it moved.
         if (r.moved == 0) r.error = TransferError(handle);
         break;
