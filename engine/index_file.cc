@@ -56,19 +56,21 @@ void RereadRoot(IndexFile& index) {
   if (!Latched()) index.root_page = index.data.header.root_page;
 }
 
-// Writes slot n back to its owner's file if it is dirty, and frees it. False on a failed
-// write.
+// Writes slot n back to its owner's file if it is dirty, then frees it. The page is
+// compacted into a copy, so a failed write leaves the slot as it was and still dirty: a
+// close after the error (the fatal hook's) writes it again. False on a failed write.
 bool EvictSlot(int n) {
+  if (Latched()) return false;
   PageSlot& slot = PageStackSlot(n);
-  IndexFile* owner = slot.owner;
-  bool dirty = slot.dirty != 0 && owner != nullptr;
-  int32_t page = slot.page_number;
-  FreePageSlot(n);
-  if (dirty) {
-    CompactPage(slot.image, owner->key_length);
-    WriteRecordAt(owner->data, page, slot.image.bytes);
+  if (slot.dirty != 0 && slot.owner != nullptr) {
+    static PageImage disk_form;
+    disk_form = slot.image;
+    CompactPage(disk_form, slot.owner->key_length);
+    WriteRecordAt(slot.owner->data, slot.page_number, disk_form.bytes);
+    if (Latched()) return false;
   }
-  return !Latched();
+  FreePageSlot(n);
+  return true;
 }
 
 // Drops every slot this index object holds without writing it: the pages of a file that

@@ -428,6 +428,43 @@ TEST_F(IndexFileTest, EvictedPagesOfAnotherIndexAreWrittenBack) {
   EXPECT_TRUE(Verified(o));
 }
 
+IndexFile* hook_index = nullptr;
+void CloseHookIndex() { CloseIndexFile(*hook_index); }
+
+// A write that fails while a walk evicts a changed page is fatal, but the error of an
+// index search is cleared before the fatal hook runs: the hook's close then writes every
+// cached page, the one whose write failed included, and nothing is lost.
+TEST_F(IndexFileTest, FatalErrorInAWalkLeavesTheHooksCloseNothingToLose) {
+  platform::FaultFileSystem faulty(&fs_);
+  platform::SetFileSystem(&faulty);
+  Create(10);
+  std::vector<Entry> want;
+  for (int n = 1; n <= 1500; ++n) {
+    ASSERT_TRUE(Insert(ix_, n, NumberedKey(n * 7 % 1500)));
+    want.emplace_back(NumberedKey(n * 7 % 1500), n);
+  }
+  std::sort(want.begin(), want.end());
+  hook_index = &ix_;
+  SetEngineFatalHook(CloseHookIndex);
+  faulty.ResetCounters();
+  faulty.FailNth(platform::FaultOp::kWrite, 1, 31);
+  ScriptKeys("<Enter>");
+  std::optional<int> stop = StopCode([&] { WalkForward(ix_); });
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(faulty.InjectedCount(), 1);
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  101");
+  EXPECT_NE(Bytes(kErrorLogName).find("Error 101 Disk write error"), std::string::npos);
+  platform::SetFileSystem(&fs_);
+
+  FreshEngine();
+  IndexFile again;
+  OpenIndexFile(again, kName, 10, false);
+  EXPECT_EQ(WalkForward(again), want);
+  CloseIndexFile(again);
+  VerifyOptions o = Options(10);
+  EXPECT_TRUE(Verified(o));
+}
+
 // The same work on each of the three file systems gives the same file bytes.
 TEST(IndexFileSystemsTest, SameBytesOnPosixMemoryAndFaultInjectingFileSystems) {
   auto run = [](platform::FileSystem* fs, const std::string& name) {

@@ -181,7 +181,9 @@ class ModelTest : public EngineTest {
           ReadPreviousKey(ix, &ref, out.b);
         }
         ASSERT_EQ(EngineOk(), ok) << (forward ? "next" : "previous");
-        if (ok) ASSERT_EQ(Entry(out.b, ref), want) << (forward ? "next" : "previous");
+        if (ok) {
+          ASSERT_EQ(Entry(out.b, ref), want) << (forward ? "next" : "previous");
+        }
       }
     }
   }
