@@ -227,6 +227,24 @@ TEST_F(IndexFileTest, KeyLengthAboveTheLongestIsClamped) {
   EXPECT_EQ(WalkForward(ix_), (std::vector<Entry>{{std::string(41, 'q'), 1}}));
 }
 
+// Key length 0: 9-byte items, every key empty, duplicates told apart by reference alone.
+TEST_F(IndexFileTest, KeyLengthZeroOrdersDuplicatesByReference) {
+  Create(0, true);
+  EXPECT_EQ(ix_.data.record_size, 329);
+  std::vector<Entry> want;
+  for (int n = 1; n <= 100; ++n) {
+    ASSERT_TRUE(Insert(ix_, (n * 37) % 101, "ignored"));
+    want.emplace_back("", (n * 37) % 101);
+  }
+  std::sort(want.begin(), want.end());
+  ASSERT_TRUE(Remove(ix_, "", want[50].second));
+  want.erase(want.begin() + 50);
+  Reopen(0, true);
+  EXPECT_EQ(WalkForward(ix_), want);
+  CloseIndexFile(ix_);
+  EXPECT_TRUE(Verified(Options(0, true)));
+}
+
 // Walks over a three-level tree, both ways, with the ends wrapping round and a found
 // position as the start.
 TEST_F(IndexFileTest, WalksInBothDirectionsWrapAtTheEnds) {
