@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -174,6 +175,42 @@ TEST_F(VerifyTest, EveryBrokenRuleIsReported) {
     EXPECT_FALSE(r.Ok());
     EXPECT_NE(r.Report().find(c.expected), std::string::npos) << r.Report();
   }
+}
+
+// A hand-made index whose root has a leaf on one side and a further level on the other.
+TEST_F(VerifyTest, LeavesAtTwoDepthsAreReported) {
+  auto page = [](std::vector<std::string> keys, int32_t left, std::vector<int32_t> children) {
+    std::string p(kPage, '\0');
+    p[0] = static_cast<char>(keys.size());
+    Put32(p, 1, left);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const size_t at = 5 + i * kItem;
+      Put32(p, at, 1);
+      Put32(p, at + 4, children.empty() ? 0 : children[i]);
+      std::memcpy(p.data() + at + 8, keys[i].c_str(), keys[i].size() + 1);
+    }
+    return p;
+  };
+  auto leaf = [&](char first) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 18; ++i) keys.push_back(std::string(1, first) + static_cast<char>('a' + i));
+    return page(keys, 0, {});
+  };
+  std::string status(kPage, '\0');
+  Put32(status, 0, -1);
+  Put32(status, 8, 1);
+  Put32(status, 12, 6);
+  Put32(status, 16, kPage);
+  const std::string index =
+      status + page({"M"}, 2, {3}) + leaf('A') + page({"T"}, 4, {5}) + leaf('N') + leaf('U');
+  fs_.SetContents("D.K1", index);
+  VerifyOptions o;
+  o.index_name = "D.K1";
+  o.key_length = kLength;
+  VerifyResult r = VerifyFiles(o);
+  EXPECT_EQ(r.depth, 3);
+  EXPECT_NE(r.Report().find("is a leaf at depth 3, other leaves are at depth 2"), std::string::npos)
+      << r.Report();
 }
 
 TEST_F(VerifyTest, MissingFilesAreReportedAndManyProblemsAreCounted) {
