@@ -69,6 +69,9 @@ TEST_F(IndexFileTest, EmptyIndexWalksNothingAndFirstInsertMakesPageOneTheRoot) {
 
   ASSERT_TRUE(Insert(ix_, 7, "ALPHA"));
   EXPECT_EQ(ix_.root_page, 1);
+  EXPECT_EQ(Bytes(kName).size(), 1049u) << "single-user mode: the page waits in the cache";
+  EXPECT_EQ(DecodeInt32(reinterpret_cast<const uint8_t*>(Bytes(kName).data()) + 8), 0)
+      << "and root_page reaches the status record only at close";
   PageImage* root = FetchPage(ix_, 1);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(ItemCount(*root), 1);

@@ -83,7 +83,7 @@ TEST(IndexPageTest, MoveItemsShiftsOverlappingRanges) {
   EXPECT_EQ(RecordRef(page, 1), 3);
   EXPECT_EQ(RecordRef(page, 8), 10);
   EXPECT_EQ(RecordRef(page, 9), 7);  // left by the first move
-  MoveItems(page, 30, 36, 1);  // would leave the page: refused
+  MoveItems(page, 30, 36, 1);        // would leave the page: refused
   EXPECT_EQ(RecordRef(page, 36), 36);
 }
 
