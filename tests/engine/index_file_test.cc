@@ -404,6 +404,19 @@ TEST_F(IndexFileTest, OpenFailsQuietlyForAMissingFileAndFatallyForAnotherKeyLeng
   EXPECT_NE(report.find("File: T.K1"), std::string::npos) << report;
 }
 
+TEST_F(IndexFileTest, AnIndexThatCannotBeCreatedIsFatal) {
+  platform::FaultFileSystem faulty(&fs_);
+  platform::SetFileSystem(&faulty);
+  faulty.FailOpenOf(kName, 5);
+  ScriptKeys("<Enter>");
+  std::optional<int> stop = StopCode([&] { CreateIndexFile(ix_, kName, 20, false); });
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  5");
+  EXPECT_EQ(ScreenRow(2), "File access denied");
+  EXPECT_NE(Bytes(kErrorLogName).find("File: T.K1"), std::string::npos);
+  platform::SetFileSystem(&fs_);
+}
+
 TEST_F(IndexFileTest, FlushWritesPagesAndStatusAndKeepsTheFileOpen) {
   Create();
   for (int n = 1; n <= 40; ++n) ASSERT_TRUE(Insert(ix_, n, NumberedKey(n)));
