@@ -99,7 +99,16 @@ class ModelTest : public EngineTest {
 
   // One random operation on index `ix` and its model; with `data`, the references are
   // records added to and deleted from the data file.
-  void Operate(IndexFile& ix, Model& m, uint8_t length, bool dups, DataFile* data, int insert_pct) {
+  // Shares in percent of the operations; walks take the rest.
+  struct Mix {
+    int insert, remove, find, at_or_after;
+  };
+
+  void Operate(IndexFile& ix, Model& m, uint8_t length, bool dups, DataFile* data, Mix mix) {
+    const int insert_pct = mix.insert;
+    const int remove_end = insert_pct + mix.remove;
+    const int find_end = remove_end + mix.find;
+    const int at_or_after_end = find_end + mix.at_or_after;
     const int op = static_cast<int>(rng_() % 100);
     // Inserts mostly bring new keys, so the trees grow; the other operations mostly
     // name keys that are there.
@@ -128,7 +137,7 @@ class ModelTest : public EngineTest {
       ASSERT_EQ(EngineOk(), !present) << "insert " << key << " ref " << ref;
       if (!present) m.entries.insert(Entry{key, ref});
       m.has_position = false;
-    } else if (op < insert_pct + 25) {
+    } else if (op < remove_end) {
       auto it = m.FirstOf(key);
       bool present = it != m.entries.end() && it->first == key;
       if (dups && present) {
@@ -144,7 +153,7 @@ class ModelTest : public EngineTest {
         if (data != nullptr) DeleteRecord(*data, ref);
       }
       m.has_position = false;
-    } else if (op < insert_pct + 45) {
+    } else if (op < find_end) {
       auto it = m.FirstOf(key);
       bool present = it != m.entries.end() && it->first == key;
       FindExactKey(ix, &ref, k.b);
@@ -160,7 +169,7 @@ class ModelTest : public EngineTest {
       } else {
         m.PositionBelow(it);
       }
-    } else if (op < insert_pct + 60) {
+    } else if (op < at_or_after_end) {
       auto it = m.FirstOf(key);
       FindKeyAtOrAfter(ix, &ref, k.b);
       ASSERT_EQ(EngineOk(), it != m.entries.end()) << "at or after " << key;
@@ -226,11 +235,11 @@ TEST_F(ModelTest, RandomOperationsAgreeWithTheModel) {
   for (int batch = 0; batch < kBatches; ++batch) {
     SCOPED_TRACE("batch " + std::to_string(batch) + ", seed " + std::to_string(seed));
     // The trees grow for the first half of the run and shrink in the second.
-    const int insert_pct = batch < kBatches / 2 ? 60 : 12;
+    const Mix mix = batch < kBatches / 2 ? Mix{60, 10, 10, 10} : Mix{5, 45, 15, 15};
     for (int i = 0; i < 1500; ++i) {
-      Operate(unique_, unique_model, kUniqueLength, false, &data_, insert_pct);
+      Operate(unique_, unique_model, kUniqueLength, false, &data_, mix);
       if (HasFatalFailure()) return;
-      Operate(dups_, dup_model, kDupLength, true, nullptr, insert_pct);
+      Operate(dups_, dup_model, kDupLength, true, nullptr, mix);
       if (HasFatalFailure()) return;
     }
     CloseAll();
@@ -238,6 +247,7 @@ TEST_F(ModelTest, RandomOperationsAgreeWithTheModel) {
     ASSERT_TRUE(r.Ok()) << r.Report();
     ASSERT_EQ(r.keys, static_cast<int64_t>(unique_model.entries.size()));
     deepest = std::max(deepest, r.depth);
+    std::printf("batch %d: %lld keys, depth %d\n", batch, static_cast<long long>(r.keys), r.depth);
     most_pages = std::max(most_pages, r.tree_pages);
     r = VerifyFiles(dup_check);
     ASSERT_TRUE(r.Ok()) << r.Report();
