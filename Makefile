@@ -11,6 +11,7 @@ all: build
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
 TEST_DEPS  := tmux procps
+BENCH_DEPS := libsqlite3-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
 
@@ -40,14 +41,19 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-BENCHES ?= presenter windows
+# The engine benchmark compares with SQLite, so only it needs SQLite's development files;
+# configuring again picks them up when they came after the first configure.
+BENCHES ?= presenter windows engine
 bench: build
+	@scripts/ensure-deps $(BENCH_DEPS)
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target $(addsuffix _bench,$(BENCHES))
 	for b in $(BENCHES); do $(BUILD)/bin/$${b}_bench || exit 1; done
 
 # Builds the fuzz targets with clang and gives each a short run over its seed corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZERS ?= key_decoder key_script terminfo number_parse window_ops
+FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF

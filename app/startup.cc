@@ -72,7 +72,7 @@ void StartModules() {
 void RunProgram() {
   BindStartupTable();
   StartModules();
-  engine::SetSharedMode(false);
+  engine::SetEngineMultiUser(false);
   ballistics::InstallRecordListHooks();
   platform::ClearScreen();
 

@@ -1,19 +1,25 @@
-// The record engine: record files, index files and the error discipline.
+// The record engine: start-up of its engine-wide state, plus the record files
+// (engine/data_file.h) and the error discipline (engine/errors.h) it is made of.
 #ifndef TARNO_ENGINE_ENGINE_H_
 #define TARNO_ENGINE_ENGINE_H_
 
+#include "engine/data_file.h"
+#include "engine/errors.h"
+
 namespace tarno::engine {
 
-using FatalHook = void (*)();
+// Runs once: brings up the memory and keyboard modules (the fatal screens need them),
+// sets EngineOk, clears the errors, EngineRecordLocked, the fatal hook and its
+// called-once flag, sets the retry start values, allocates EngineWorkBuffer and the page
+// stack. A failed allocation ends the program with "NOT ENOUGH MEMORY".
+void EngineInit();
 
-// Placeholders for the record-engine steps: the initialiser (buffers, cleared fatal
-// hook), the multi-user switch and the fatal-error hook that a fatal error calls before
-// it ends the program.
+// The engine's work in the start-up table (runs EngineInit).
 void EngineModuleWork();
-void SetSharedMode(bool on);
-bool SharedMode();
-void SetEngineFatalHook(FatalHook hook);
-FatalHook EngineFatalHook();
+
+// Forgets the once-flag and releases the buffers, so the next EngineInit starts afresh;
+// EngineMultiUser goes back to off (tests).
+void ResetEngineForTest();
 
 }  // namespace tarno::engine
 

@@ -72,6 +72,38 @@ int FaultFileSystem::Read(FileHandle handle, void* buffer, size_t count, size_t*
   return base_->Read(handle, buffer, count, moved);
 }
 
+PositionedResult FaultFileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer,
+                                         size_t count) {
+  PositionedResult r;
+  if (const Fault* f = Next(FaultOp::kSeek); f != nullptr) {
+    r.seek_error = f->error;
+    return r;
+  }
+  const Fault* f = Next(FaultOp::kRead);
+  if (f != nullptr && !f->is_short) {
+    r.error = f->error;
+    return r;
+  }
+  if (f != nullptr) count = std::min(count, f->count);
+  return base_->ReadAt(handle, offset, buffer, count);
+}
+
+PositionedResult FaultFileSystem::WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                                          size_t count) {
+  PositionedResult r;
+  if (const Fault* f = Next(FaultOp::kSeek); f != nullptr) {
+    r.seek_error = f->error;
+    return r;
+  }
+  const Fault* f = Next(FaultOp::kWrite);
+  if (f != nullptr && !f->is_short) {
+    r.error = f->error;
+    return r;
+  }
+  if (f != nullptr) count = std::min(count, f->count);
+  return base_->WriteAt(handle, offset, buffer, count);
+}
+
 int FaultFileSystem::Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) {
   *moved = 0;
   const Fault* f = Next(FaultOp::kWrite);
@@ -113,6 +145,10 @@ int FaultFileSystem::LockRegion(FileHandle handle, int64_t offset, int64_t lengt
 
 int FaultFileSystem::UnlockRegion(FileHandle handle, int64_t offset, int64_t length) {
   return base_->UnlockRegion(handle, offset, length);
+}
+
+int FaultFileSystem::TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) {
+  return base_->TestRegion(handle, offset, length, for_write);
 }
 
 }  // namespace tarno::platform

@@ -55,6 +55,10 @@ class FaultFileSystem final : public FileSystem {
   int Read(FileHandle handle, void* buffer, size_t count, size_t* moved) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override;
   int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
+  // Counted as one seek and one read or write, and faulted as those two would be.
+  PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override;
+  PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                           size_t count) override;
   int Size(FileHandle handle, int64_t* size) override;
   int Close(FileHandle handle) override;
   int Commit(FileHandle handle) override;
@@ -63,6 +67,7 @@ class FaultFileSystem final : public FileSystem {
   bool Exists(const std::string& path) override;
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
 
  private:
   struct Fault {

@@ -22,12 +22,64 @@ int TransferError(int fd) {
   return Errno();
 }
 
+// A positioned transfer that failed where Seek would have failed (a handle that is not
+// open, or one that cannot seek) reports that as its positioning.
+bool PositioningFailed(int fd, int err) {
+  return err == ESPIPE || (err == EBADF && fcntl(fd, F_GETFL) == -1);
+}
+
 bool ValidRange(int64_t offset, int64_t length) {
   return offset >= 0 && length > 0 && length <= std::numeric_limits<off_t>::max() - offset;
 }
 
 class PosixFs final : public FileSystem {
  public:
+  // One pread or pwrite: the positioning cannot fail apart from the cases Seek refuses.
+  PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override {
+    PositionedResult r;
+    if (handle < 0) r.seek_error = kDosInvalidHandle;
+    if (offset < 0) r.seek_error = kDosGeneralFailure;
+    if (r.seek_error != 0) return r;
+    ssize_t n;
+    do {
+      n = pread(handle, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && PositioningFailed(handle, errno)) {
+      r.seek_error = Errno();
+    } else if (n < 0) {
+      r.error = TransferError(handle);
+    } else {
+      r.moved = static_cast<size_t>(n);
+    }
+    return r;
+  }
+
+  PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                           size_t count) override {
+    PositionedResult r;
+    if (handle < 0) r.seek_error = kDosInvalidHandle;
+    if (offset < 0) r.seek_error = kDosGeneralFailure;
+    if (r.seek_error != 0) return r;
+    const auto* p = static_cast<const char*>(buffer);
+    while (r.moved < count) {
+      const ssize_t n = pwrite(handle, p + r.moved, count - r.moved,
+                               static_cast<off_t>(offset + static_cast<int64_t>(r.moved)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (r.moved == 0 && PositioningFailed(handle, errno)) {
+          r.seek_error = Errno();
+          break;
+        }
+        // As Write: a transfer cut short reports the bytes it moved.
+        if (r.moved == 0) r.error = TransferError(handle);
+        break;
+      }
+      if (n == 0) break;
+      r.moved += static_cast<size_t>(n);
+    }
+    return r;
+  }
+
   int Create(const std::string& path, FileHandle* handle) override {
     return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
   }
@@ -101,7 +153,8 @@ class PosixFs final : public FileSystem {
 
   int Commit(FileHandle handle) override {
     if (handle < 0) return kDosInvalidHandle;
-    if (fsync(handle) != 0) {
+    // The data and the length reach the disk; other metadata (times) may follow later.
+    if (fdatasync(handle) != 0) {
       // A device or pipe has nothing to commit.
       if (errno == EINVAL || errno == EROFS) return kDosOk;
       return Errno();
@@ -138,6 +191,34 @@ class PosixFs final : public FileSystem {
 
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override {
     return SetLock(handle, offset, length, false);
+  }
+
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override {
+    if (handle < 0) return kDosInvalidHandle;
+    if (!ValidRange(offset, length)) return kDosGeneralFailure;
+    struct flock fl = {};
+    // The lock a transfer would need: a write conflicts with any lock, a read only
+    // with write locks.
+    fl.l_type = for_write ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+#ifdef F_OFD_GETLK
+    int r = fcntl(handle, F_OFD_GETLK, &fl);
+    if (r != 0 && errno == EINVAL) {
+      fl.l_pid = 0;
+      r = fcntl(handle, F_GETLK, &fl);
+    }
+#else
+    int r = fcntl(handle, F_GETLK, &fl);
+#endif
+    if (r != 0) {
+      // A descriptor that cannot take the lock type asked for (read-only, or write-only)
+      // cannot be tested that way; its transfer finds out for itself.
+      if (errno == EBADF) return kDosOk;
+      return Errno();
+    }
+    return fl.l_type == F_UNLCK ? kDosOk : kDosLockViolation;
   }
 
  private:
@@ -201,6 +282,23 @@ FileSystemState& State() {
 }
 
 }  // namespace
+
+PositionedResult FileSystem::ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) {
+  PositionedResult r;
+  int64_t position = 0;
+  r.seek_error = Seek(handle, offset, SeekOrigin::kStart, &position);
+  if (r.seek_error == 0) r.error = Read(handle, buffer, count, &r.moved);
+  return r;
+}
+
+PositionedResult FileSystem::WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                                     size_t count) {
+  PositionedResult r;
+  int64_t position = 0;
+  r.seek_error = Seek(handle, offset, SeekOrigin::kStart, &position);
+  if (r.seek_error == 0) r.error = Write(handle, buffer, count, &r.moved);
+  return r;
+}
 
 FileSystem* PosixFileSystem() {
   // Never destroyed, so files may still be closed from exit routines.

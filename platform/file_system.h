@@ -27,6 +27,14 @@ enum class FileSharing { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyN
 
 enum class SeekOrigin { kStart, kCurrent, kEnd };
 
+// Outcome of a positioned transfer: the positioning failed (seek_error, nothing moved),
+// or the transfer itself reported `error` after moving `moved` bytes.
+struct PositionedResult {
+  int seek_error = 0;
+  int error = 0;
+  size_t moved = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,6 +60,14 @@ class FileSystem {
   // position before the start gives 31 and leaves the pointer where it was; positions
   // past the end are allowed.
   virtual int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) = 0;
+
+  // A seek to `offset` from the start and one Read or Write there, in one call. The
+  // positioning fails as Seek does (31 before the start, 6 for a handle not open), the
+  // transfer as Read or Write does. Afterwards the file pointer is unspecified. The
+  // default implementation is Seek followed by Read or Write.
+  virtual PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count);
+  virtual PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                                   size_t count);
 
   // Current length of the open file in bytes.
   virtual int Size(FileHandle handle, int64_t* size) = 0;
@@ -80,6 +96,16 @@ class FileSystem {
   // that is not locked succeeds.
   virtual int LockRegion(FileHandle handle, int64_t offset, int64_t length) = 0;
   virtual int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) = 0;
+
+  // Whether a transfer through `handle` of `length` bytes from `offset` would meet a
+  // region lock held through another handle (of this process or another): 33 when it
+  // would, 0 when not. A read meets only locks that stop reading (those of writable
+  // handles); a write meets every lock. Takes no lock itself. A file system without
+  // locks answers 0.
+  virtual int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) {
+    (void)handle, (void)offset, (void)length, (void)for_write;
+    return 0;
+  }
 };
 
 // The POSIX file system: handles are file descriptors, opened with O_CLOEXEC so that no

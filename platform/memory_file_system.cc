@@ -170,6 +170,37 @@ int MemoryFileSystem::UnlockRegion(FileHandle handle, int64_t offset, int64_t le
   return kDosOk;
 }
 
+int MemoryFileSystem::TestRegion(FileHandle handle, int64_t offset, int64_t length,
+                                 bool for_write) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return kDosInvalidHandle;
+  if (offset < 0 || length <= 0 || length > std::numeric_limits<int64_t>::max() - offset) {
+    return kDosGeneralFailure;
+  }
+  const int64_t end = offset + length;
+  for (const Lock& l : f->node->locks) {
+    const bool overlaps = l.begin < end && offset < l.end;
+    if (overlaps && l.owner != handle && (for_write || !l.shared)) return kDosLockViolation;
+  }
+  return kDosOk;
+}
+
+bool MemoryFileSystem::SetForeignLock(const std::string& path, int64_t offset, int64_t length) {
+  auto it = files_.find(path);
+  if (it == files_.end() || offset < 0 || length <= 0 ||
+      length > std::numeric_limits<int64_t>::max() - offset) {
+    return false;
+  }
+  it->second->locks.push_back(Lock{kForeignOwner, offset, offset + length, false});
+  return true;
+}
+
+void MemoryFileSystem::ClearForeignLocks(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return;
+  DropLocks(it->second.get(), kForeignOwner, 0, std::numeric_limits<int64_t>::max());
+}
+
 // Removes [begin, end) from the locks `owner` holds, splitting a lock that covers more.
 void MemoryFileSystem::DropLocks(Node* node, FileHandle owner, int64_t begin, int64_t end) {
   std::vector<Lock> kept;

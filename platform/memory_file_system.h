@@ -44,6 +44,13 @@ class MemoryFileSystem final : public FileSystem {
   bool Exists(const std::string& path) override;
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+
+  // A lock on the file's bytes [offset, offset + length) held by "another program": it
+  // conflicts with every handle of this file system, as a lock of a writable handle
+  // does. The file must exist (false otherwise). ClearForeignLocks removes them all.
+  bool SetForeignLock(const std::string& path, int64_t offset, int64_t length);
+  void ClearForeignLocks(const std::string& path);
 
   // Test access to the stored bytes, past the handles.
   void SetContents(const std::string& path, std::string bytes);
@@ -72,6 +79,7 @@ class MemoryFileSystem final : public FileSystem {
 
   OpenFile* Find(FileHandle handle);
   FileHandle AddHandle(std::shared_ptr<Node> node, FileAccess access);
+  static constexpr FileHandle kForeignOwner = -2;
   static void DropLocks(Node* node, FileHandle owner, int64_t begin, int64_t end);
 
   std::map<std::string, std::shared_ptr<Node>> files_;

@@ -261,6 +261,66 @@ TYPED_TEST(FileSystemTest, RegionLocksConflictBetweenHandles) {
   for (FileHandle h : {a, r1, r2}) EXPECT_EQ(fs->Close(h), 0);
 }
 
+TYPED_TEST(FileSystemTest, PositionedTransfers) {
+  FileSystem* fs = this->fs();
+  FileHandle h = this->CreateWith("p.dat", "0123456789");
+  char buf[8] = {};
+  PositionedResult r = fs->ReadAt(h, 6, buf, sizeof buf);
+  EXPECT_EQ(r.seek_error, 0);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(std::string(buf, r.moved), "6789") << "a read near the end moves what is there";
+  EXPECT_EQ(fs->ReadAt(h, 10, buf, 4).moved, 0u);
+  r = fs->WriteAt(h, 12, "ab", 2);
+  EXPECT_EQ(r.moved, 2u);
+  EXPECT_EQ(this->ReadAll(h), std::string("0123456789\0\0ab", 14)) << "the gap is zeros";
+  EXPECT_EQ(fs->ReadAt(h, -1, buf, 1).seek_error, kDosGeneralFailure);
+  EXPECT_EQ(fs->WriteAt(h, -1, buf, 1).seek_error, kDosGeneralFailure);
+  EXPECT_EQ(fs->Close(h), 0);
+  EXPECT_EQ(fs->ReadAt(h, 0, buf, 1).seek_error, kDosInvalidHandle);
+}
+
+TYPED_TEST(FileSystemTest, LockTestSeesOnlyOtherHandlesLocks) {
+  FileSystem* fs = this->fs();
+  EXPECT_EQ(fs->Close(this->CreateWith("t.dat", std::string(32, 'x'))), 0);
+  FileHandle a = this->OpenAs("t.dat", FileAccess::kReadWrite);
+  FileHandle b = this->OpenAs("t.dat", FileAccess::kReadWrite);
+  FileHandle r1 = this->OpenAs("t.dat", FileAccess::kRead);
+  ASSERT_EQ(fs->LockRegion(a, 8, 4), 0);
+  ASSERT_EQ(fs->LockRegion(r1, 20, 4), 0);  // a shared lock of a reader
+  struct Case {
+    FileHandle who;
+    int64_t offset, length;
+    bool for_write;
+    int expected;
+  };
+  for (const Case c :
+       {Case{b, 0, 8, false, 0}, Case{b, 0, 9, false, kDosLockViolation},
+        Case{b, 11, 5, true, kDosLockViolation}, Case{b, 12, 4, true, 0}, Case{a, 8, 4, true, 0},
+        Case{b, 20, 4, false, 0}, Case{b, 20, 4, true, kDosLockViolation}}) {
+    EXPECT_EQ(fs->TestRegion(c.who, c.offset, c.length, c.for_write), c.expected)
+        << c.offset << "+" << c.length << (c.for_write ? " write" : " read");
+  }
+  uint8_t probe = 0;
+  EXPECT_EQ(fs->ReadAt(b, 8, &probe, 1).error, 0) << "the test takes no lock and stops nothing";
+  EXPECT_EQ(fs->LockRegion(b, 0, 4), 0) << "nor does it leave a lock behind";
+  for (FileHandle h : {a, b, r1}) EXPECT_EQ(fs->Close(h), 0);
+}
+
+TEST(MemoryFileSystem, ForeignLockConflictsWithEveryHandle) {
+  MemoryFileSystem mem;
+  EXPECT_FALSE(mem.SetForeignLock("none", 0, 4));
+  mem.SetContents("f", std::string(16, 'x'));
+  ASSERT_TRUE(mem.SetForeignLock("f", 4, 4));
+  FileHandle h = kNoHandle;
+  ASSERT_EQ(mem.Open("f", FileAccess::kReadWrite, FileSharing::kDenyNone, &h), 0);
+  EXPECT_EQ(mem.TestRegion(h, 0, 5, false), kDosLockViolation);
+  EXPECT_EQ(mem.TestRegion(h, 8, 8, true), 0);
+  EXPECT_EQ(mem.LockRegion(h, 7, 1), kDosLockViolation);
+  mem.ClearForeignLocks("f");
+  EXPECT_EQ(mem.TestRegion(h, 0, 16, true), 0);
+  EXPECT_EQ(mem.Close(h), 0);
+}
+
 TEST(PosixFileSystem, HandlesAreCloseOnExec) {
   TempDir tmp;
   FileHandle h = kNoHandle;
@@ -493,6 +553,24 @@ TEST_F(FaultFileSystemTest, FailingOpensOfOnePath) {
   EXPECT_EQ(fault_.Count(FaultOp::kOpen), 3);
   fault_.ClearFaults();
   ASSERT_EQ(fault_.Open("bad", FileAccess::kRead, FileSharing::kCompatibility, &h), 0);
+  EXPECT_EQ(fault_.Close(h), 0);
+}
+
+TEST_F(FaultFileSystemTest, PositionedTransferCountsAsSeekAndTransfer) {
+  FileHandle h = Create("p");
+  fault_.FailNth(FaultOp::kSeek, 1, kDosAccessDenied);
+  fault_.ShortNth(FaultOp::kWrite, 1, 2);
+  PositionedResult r = fault_.WriteAt(h, 0, "abcd", 4);
+  EXPECT_EQ(r.seek_error, kDosAccessDenied);
+  EXPECT_EQ(fault_.Count(FaultOp::kWrite), 0) << "a failed positioning transfers nothing";
+  r = fault_.WriteAt(h, 0, "abcd", 4);
+  EXPECT_EQ(r.seek_error, 0);
+  EXPECT_EQ(r.moved, 2u);
+  EXPECT_EQ(mem_.Contents("p"), "ab");
+  fault_.FailNth(FaultOp::kRead, 1, kDosGeneralFailure);
+  char buf[4];
+  EXPECT_EQ(fault_.ReadAt(h, 0, buf, 2).error, kDosGeneralFailure);
+  EXPECT_EQ(fault_.Count(FaultOp::kSeek), 3);
   EXPECT_EQ(fault_.Close(h), 0);
 }
 

@@ -1,0 +1,164 @@
+// Fixed-length record files. A file is an array of equal-sized records addressed by a
+// signed 32-bit record number; record 0 is the status record; deleted records form a
+// last-in first-out free chain and are reused before the file grows. Index files are
+// record files whose records are pages, so the index layer builds on the steps here.
+//
+// There is no record cache: every record read or write is one positioned transfer of
+// exactly record_size bytes. Only the status record is held in memory between calls; in
+// single-user mode the in-memory copy is the authority and reaches the disk at close or
+// flush.
+//
+// On-disk format (integers little-endian two's complement):
+//
+//   OFFSET            SIZE         DESCRIPTION
+//   n * record_size   record_size  record number n (n = 0, 1, 2 ...); a trailing part
+//                                  shorter than record_size is not counted
+//
+// Record 0, the status record:
+//
+//   OFFSET  SIZE              DESCRIPTION
+//    0      4                 free_head: most recently deleted record, -1 = chain empty
+//    4      4                 free_count: records on the free chain
+//    8      4                 root_page: index files: B-tree root page, 0 = empty tree;
+//                             data files: 0
+//   12      4                 stored_count: record_count at the last close or flush
+//                             (0 in a new file); written, never read back
+//   16      4                 record_size: size of every record of the file in bytes
+//   20      record_size - 20  zero bytes
+//
+// Records 1 and up:
+//
+//   OFFSET  SIZE              DESCRIPTION
+//    0      4                 status field: 0 while in use (the caller clears it before
+//                             adding); in a deleted record the next record of the free
+//                             chain, -1 at its end
+//    4      record_size - 4   the caller's data (not significant in a deleted record)
+//
+// Failure: every public operation runs under RetryOrFail (engine/errors.h); any seek,
+// read, write or close failure ends the program through the fatal path, except the
+// expected outcomes: a file that cannot be created or opened gives EngineOk false.
+#ifndef TARNO_ENGINE_DATA_FILE_H_
+#define TARNO_ENGINE_DATA_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_system.h"
+#include "support/dos_paths.h"
+
+namespace tarno::engine {
+
+inline constexpr uint16_t kMinRecordSize = 20;
+inline constexpr uint16_t kMaxRecordSize = 4096;
+// The longest path name a file keeps; a longer name is refused rather than cut, since a
+// cut name would name some other file.
+inline constexpr size_t kFileNameMax = support::kDosPathMax;
+
+// The first 20 bytes of record 0.
+struct StatusRecord {
+  static constexpr size_t kEncodedSize = 20;
+
+  int32_t free_head = -1;
+  int32_t free_count = 0;
+  int32_t root_page = 0;
+  int32_t stored_count = 0;
+  int32_t record_size = 0;
+
+  void EncodeTo(uint8_t* dst) const;  // kEncodedSize bytes
+  static StatusRecord DecodeFrom(const uint8_t* src);
+};
+static_assert(StatusRecord::kEncodedSize <= kMinRecordSize, "the status record must fit");
+
+// One open record file; allocated and owned by the caller, filled by create or open.
+struct DataFile {
+  platform::FileHandle handle = platform::kNoHandle;
+  uint16_t record_size = 0;               // used for every transfer
+  char file_name[kFileNameMax + 1] = {};  // as given, NUL-terminated
+  StatusRecord header;                    // copy of the status record
+  int32_t record_count = 0;               // records in the file, status record included
+};
+
+// Little-endian int32 at p.
+void EncodeInt32(uint8_t* p, int32_t value);
+int32_t DecodeInt32(const uint8_t* p);
+
+// Brings a record size into 20 ... 4096.
+uint16_t ClampRecordSize(uint16_t size);
+
+// --- Public operations (each one call under RetryOrFail with the data-file class) ---
+
+// Creates or truncates the file and writes a fresh status record. EngineOk false (nothing
+// latched) if the file cannot be created or the name is longer than kFileNameMax.
+void CreateDataFile(DataFile& file, const char* name, uint16_t record_size);
+// Opens an existing file (shared open mode when EngineMultiUser). EngineOk false with
+// EngineError = the DOS code, not latched, if it cannot be opened. A file whose status
+// record gives another record size ends the program (1003).
+void OpenDataFile(DataFile& file, const char* name, uint16_t record_size);
+// Writes the status record and closes the handle.
+void CloseDataFile(DataFile& file);
+// Writes the status record and commits the file's data and length to the disk.
+void FlushDataFile(DataFile& file);
+// Closes, then deletes the file by name.
+void EraseDataFile(DataFile& file);
+// Stores record_size bytes from `buffer` under a free or new number, returned in *record.
+void AddRecord(DataFile& file, int32_t* record, const void* buffer);
+// Reads record_size bytes of the record. In shared mode a record whose status field
+// another program has locked comes back with -100 in its first 4 bytes and
+// EngineRecordLocked set.
+void ReadRecord(DataFile& file, int32_t record, void* buffer);
+// Writes record_size bytes; record 0 ends the program (2000).
+void WriteRecord(DataFile& file, int32_t record, const void* buffer);
+// Puts the record on the free chain; record 0 ends the program (2000). Whether the record
+// is in use is not checked.
+void DeleteRecord(DataFile& file, int32_t record);
+// record_count, the status record included.
+int32_t FileRecordCount(DataFile& file);
+// record_count - free_count - 1.
+int32_t UsedRecordCount(DataFile& file);
+
+// --- Steps for the index layer (no RetryOrFail of their own; each returns at once while
+// an error is latched and runs the error check itself) ---
+
+// The positioned transfer of record n: seek (retried once), check, transfer record_size
+// bytes, check with n. A failed or short read sets 100, a write 101; in shared mode a
+// failed seek sets 100, and a range another program holds locked fails as the transfer.
+void ReadRecordAt(DataFile& file, int32_t record, void* buffer);
+void WriteRecordAt(DataFile& file, int32_t record, const void* buffer);
+
+// Status record: read it into the header and recompute record_count from the length;
+// write it from the header with stored_count = record_count.
+void ReadHeader(DataFile& file);
+void WriteHeader(DataFile& file);
+
+// A number for a new record: the free chain's head (its successor is read from the file)
+// or, when the chain is empty, record_count, which then grows by 1.
+int32_t NextRecordNumber(DataFile& file);
+
+// Create and open without the wrapper. Both clear `file` and return the DOS code (0 on
+// success); the caller decides whether a refusal is an error. On success create has
+// written the status record; open has read it, without checking its record size.
+int CreateRecordFile(DataFile& file, const char* name, uint16_t record_size);
+int OpenRecordFile(DataFile& file, const char* name, uint16_t record_size);
+// Close (with the status record written), flush, delete-by-name and the free-chain delete
+// without the wrapper. Close and flush re-read the status record first in shared mode
+// (the index layer sets root_page after that, through the header it then writes, so it
+// calls the two steps below instead when it needs to).
+void CloseRecordFile(DataFile& file);
+void FlushRecordFile(DataFile& file);
+void DeleteFileByName(DataFile& file);
+void DeleteRecordStep(DataFile& file, int32_t record);
+// Close and commit of the handle alone, with the error check; no status record written.
+void CloseHandleStep(DataFile& file);
+void CommitHandleStep(DataFile& file);
+
+// Record reads and writes of the transfer since the last reset, for the benchmark.
+struct TransferCounts {
+  int64_t reads = 0;
+  int64_t writes = 0;
+};
+TransferCounts EngineTransferCounts();
+void ResetEngineTransferCounts();
+
+}  // namespace tarno::engine
+
+#endif  // TARNO_ENGINE_DATA_FILE_H_
