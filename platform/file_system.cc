@@ -3,10 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/dos_errors.h"
 
@@ -32,14 +36,120 @@ bool ValidRange(int64_t offset, int64_t length) {
   return offset >= 0 && length > 0 && length <= std::numeric_limits<off_t>::max() - offset;
 }
 
+// A file that only this program works on (opened without deny-none sharing) is also
+// mapped into memory, and positioned transfers that lie wholly inside its length copy to
+// and from the mapping: the same page cache as pread and pwrite, without a system call
+// per record. Everything else (transfers that reach past the end and so grow or cut
+// short, sequential reads and writes, files opened for sharing) goes through the
+// descriptor. The mapping reserves more address space than the file holds, so that a
+// growing file is remapped only when it doubles; no byte past the known length is ever
+// touched.
+struct Mapping {
+  bool eligible = false;  // opened through Create or Open without deny-none sharing
+  bool writable = false;  // opened for reading and writing
+  char* base = nullptr;   // the mapping, or null
+  size_t capacity = 0;    // bytes of address space mapped
+  int64_t size = -1;      // the file's length as last known; -1 = to be asked
+};
+
+constexpr size_t kMinMapping = size_t{1} << 20;
+
+class Mappings {
+ public:
+  Mapping* Find(int fd) {
+    if (fd < 0 || static_cast<size_t>(fd) >= table_.size()) return nullptr;
+    Mapping& m = table_[static_cast<size_t>(fd)];
+    return m.eligible ? &m : nullptr;
+  }
+
+  void Start(int fd, bool writable) {
+    if (fd < 0) return;
+    if (static_cast<size_t>(fd) >= table_.size()) table_.resize(static_cast<size_t>(fd) + 1);
+    Release(fd);
+    Mapping& m = table_[static_cast<size_t>(fd)];
+    m.eligible = true;
+    m.writable = writable;
+  }
+
+  void Release(int fd) {
+    if (fd < 0 || static_cast<size_t>(fd) >= table_.size()) return;
+    Mapping& m = table_[static_cast<size_t>(fd)];
+    if (m.base != nullptr) munmap(m.base, m.capacity);
+    m = Mapping();
+  }
+
+  // A file was cut short (created over an existing one): no length known before may be
+  // trusted, for any handle that may name the same file.
+  void ForgetSizes() {
+    for (Mapping& m : table_) m.size = -1;
+  }
+
+  // The mapped bytes [offset, offset + count) of the file, or null when the range is not
+  // wholly inside the file or cannot be mapped.
+  char* Range(int fd, Mapping& m, int64_t offset, size_t count) {
+    if (offset < 0 || count > static_cast<size_t>(std::numeric_limits<int64_t>::max() - offset)) {
+      return nullptr;
+    }
+    const int64_t end = offset + static_cast<int64_t>(count);
+    // A known length is exact: every change of it through this handle updates it, so a
+    // range past it is a transfer that grows the file or is cut short.
+    if (m.size >= 0 && m.size < end) return nullptr;
+    if (m.size < 0) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m.eligible = false;
+        return nullptr;
+      }
+      m.size = st.st_size;
+      if (m.size < end) return nullptr;
+    }
+    if (static_cast<uint64_t>(end) > m.capacity) {
+      if (!Remap(fd, m)) return nullptr;
+    }
+    return m.base + offset;
+  }
+
+ private:
+  bool Remap(int fd, Mapping& m) {
+    size_t want = kMinMapping;
+    while (want < static_cast<uint64_t>(m.size) && want < (size_t{1} << 46)) want <<= 1;
+    if (want < static_cast<uint64_t>(m.size)) {
+      m.eligible = false;
+      return false;
+    }
+    if (m.base != nullptr) munmap(m.base, m.capacity);
+    m.base = nullptr;
+    m.capacity = 0;
+    void* p =
+        mmap(nullptr, want, m.writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+      m.eligible = false;
+      return false;
+    }
+    m.base = static_cast<char*>(p);
+    m.capacity = want;
+    return true;
+  }
+
+  std::vector<Mapping> table_;
+};
+
 class PosixFs final : public FileSystem {
  public:
-  // One pread or pwrite: the positioning cannot fail apart from the cases Seek refuses.
+  // A copy from the mapping, or one pread: the positioning cannot fail apart from the
+  // cases Seek refuses.
   PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override {
     PositionedResult r;
     if (handle < 0) r.seek_error = kDosInvalidHandle;
     if (offset < 0) r.seek_error = kDosGeneralFailure;
     if (r.seek_error != 0) return r;
+    if (Mapping* m = mappings_.Find(handle); m != nullptr && count > 0) {
+      if (const char* p = mappings_.Range(handle, *m, offset, count)) {
+        std::memcpy(buffer, p, count);
+        r.moved = count;
+        return r;
+      }
+    }
     ssize_t n;
     do {
       n = pread(handle, buffer, count, static_cast<off_t>(offset));
@@ -60,6 +170,14 @@ class PosixFs final : public FileSystem {
     if (handle < 0) r.seek_error = kDosInvalidHandle;
     if (offset < 0) r.seek_error = kDosGeneralFailure;
     if (r.seek_error != 0) return r;
+    Mapping* m = mappings_.Find(handle);
+    if (m != nullptr && m->writable && count > 0) {
+      if (char* target = mappings_.Range(handle, *m, offset, count)) {
+        std::memcpy(target, buffer, count);
+        r.moved = count;
+        return r;
+      }
+    }
     const auto* p = static_cast<const char*>(buffer);
     while (r.moved < count) {
       const ssize_t n = pwrite(handle, p + r.moved, count - r.moved,
@@ -77,19 +195,32 @@ class PosixFs final : public FileSystem {
       if (n == 0) break;
       r.moved += static_cast<size_t>(n);
     }
+    m = mappings_.Find(handle);
+    if (m != nullptr && m->size >= 0) {
+      m->size = std::max(m->size, offset + static_cast<int64_t>(r.moved));
+    }
     return r;
   }
 
   int Create(const std::string& path, FileHandle* handle) override {
-    return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    const int err = OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    mappings_.ForgetSizes();
+    if (err == kDosOk) mappings_.Start(*handle, true);
+    return err;
   }
 
-  int Open(const std::string& path, FileAccess access, FileSharing /*sharing*/,
+  int Open(const std::string& path, FileAccess access, FileSharing sharing,
            FileHandle* handle) override {
     int flags = access == FileAccess::kRead    ? O_RDONLY
                 : access == FileAccess::kWrite ? O_WRONLY
                                                : O_RDWR;
-    return OpenPath(path, flags, handle);
+    const int err = OpenPath(path, flags, handle);
+    // Other programs may change a file opened for sharing under us, size and all: that
+    // one is read and written through its descriptor only.
+    if (err == kDosOk && access != FileAccess::kWrite && sharing != FileSharing::kDenyNone) {
+      mappings_.Start(*handle, access == FileAccess::kReadWrite);
+    }
+    return err;
   }
 
   int Read(FileHandle handle, void* buffer, size_t count, size_t* moved) override {
@@ -109,6 +240,7 @@ class PosixFs final : public FileSystem {
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override {
     *moved = 0;
     if (handle < 0) return kDosInvalidHandle;
+    if (Mapping* m = mappings_.Find(handle)) m->size = -1;
     const auto* p = static_cast<const char*>(buffer);
     while (*moved < count) {
       ssize_t n = write(handle, p + *moved, count - *moved);
@@ -146,6 +278,7 @@ class PosixFs final : public FileSystem {
 
   int Close(FileHandle handle) override {
     if (handle < 0) return kDosInvalidHandle;
+    mappings_.Release(handle);
     // On Linux the descriptor is gone even when close reports EINTR: never retry.
     if (close(handle) != 0 && errno != EINTR) return Errno();
     return kDosOk;
@@ -270,6 +403,8 @@ class PosixFs final : public FileSystem {
     if (errno == EACCES || errno == EAGAIN) return kDosLockViolation;
     return Errno();
   }
+
+  Mappings mappings_;
 };
 
 struct FileSystemState {

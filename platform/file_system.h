@@ -112,8 +112,12 @@ class FileSystem {
 // program started later inherits them. As many files may be open as the process's
 // descriptor limit allows. Locks are open-file-description locks where the system has
 // them (they conflict between two handles of this process too, and closing one handle
-// releases only its own locks), classic fcntl record locks otherwise. The instance lives
-// for the whole process.
+// releases only its own locks), classic fcntl record locks otherwise. Files opened
+// without deny-none sharing are also mapped into memory, and positioned transfers inside
+// their length are copies (the same page cache, so every handle and every kind of
+// transfer agrees); a file opened for sharing is only read and written through its
+// descriptor, because another program cutting a mapped file short would make the next
+// copy fault. The instance lives for the whole process.
 FileSystem* PosixFileSystem();
 
 // The file system in use: the POSIX one until SetFileSystem chooses another.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -277,6 +278,72 @@ TYPED_TEST(FileSystemTest, PositionedTransfers) {
   EXPECT_EQ(fs->WriteAt(h, -1, buf, 1).seek_error, kDosGeneralFailure);
   EXPECT_EQ(fs->Close(h), 0);
   EXPECT_EQ(fs->ReadAt(h, 0, buf, 1).seek_error, kDosInvalidHandle);
+}
+
+// Positioned transfers of files opened without sharing may take a faster path (the
+// POSIX file system maps them): whatever path a transfer takes, every handle, every kind
+// of transfer and every length the file goes through must agree with a plain model.
+TYPED_TEST(FileSystemTest, TransfersAgreeAcrossHandlesWhileTheFileGrowsAndShrinks) {
+  FileSystem* fs = this->fs();
+  const std::string path = this->Path("grow.dat");
+  FileHandle a = kNoHandle;
+  ASSERT_EQ(fs->Create(path, &a), 0);
+  std::string model;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  // Appends through WriteAt take the file past several mapping sizes.
+  std::string chunk(4096, '\0');
+  for (int i = 0; i < 800; ++i) {
+    for (char& c : chunk) c = static_cast<char>(next() >> 24);
+    ASSERT_EQ(fs->WriteAt(a, static_cast<int64_t>(model.size()), chunk.data(), chunk.size()).moved,
+              chunk.size());
+    model += chunk;
+  }
+  FileHandle b = kNoHandle;
+  ASSERT_EQ(fs->Open(path, FileAccess::kRead, FileSharing::kCompatibility, &b), 0);
+  std::string buf;
+  for (int i = 0; i < 2000; ++i) {
+    const size_t len = 1 + next() % 3000;
+    const int64_t at = static_cast<int64_t>(next() % (model.size() + 100));
+    if (i % 2 == 0) {
+      // An overwrite inside, or an append that grows the file by a little.
+      std::string bytes(len, static_cast<char>(i));
+      const size_t end = static_cast<size_t>(at) + len;
+      ASSERT_EQ(fs->WriteAt(a, at, bytes.data(), len).moved, len);
+      if (end > model.size()) model.resize(end, '\0');
+      model.replace(static_cast<size_t>(at), len, bytes);
+    }
+    FileHandle h = i % 3 == 0 ? b : a;
+    buf.assign(len, '?');
+    const PositionedResult r = fs->ReadAt(h, at, buf.data(), len);
+    ASSERT_EQ(r.error, 0);
+    const size_t expect = static_cast<size_t>(at) >= model.size()
+                              ? 0
+                              : std::min(len, model.size() - static_cast<size_t>(at));
+    ASSERT_EQ(r.moved, expect) << "read " << len << " at " << at << " of " << model.size();
+    ASSERT_EQ(buf.substr(0, r.moved), model.substr(static_cast<size_t>(at), r.moved));
+  }
+  // A sequential write past the end, then a positioned read of what it added.
+  int64_t pos = 0;
+  ASSERT_EQ(fs->Seek(a, 0, SeekOrigin::kEnd, &pos), 0);
+  size_t moved = 0;
+  ASSERT_EQ(fs->Write(a, "tail", 4, &moved), 0);
+  model += "tail";
+  char tail[4] = {};
+  EXPECT_EQ(fs->ReadAt(a, pos, tail, 4).moved, 4u);
+  EXPECT_EQ(std::string(tail, 4), "tail");
+  EXPECT_EQ(fs->ReadAt(b, pos, tail, 4).moved, 4u) << "another handle sees the new length";
+  // The file created again over the open handles: they see it empty, and nothing breaks.
+  FileHandle c = kNoHandle;
+  ASSERT_EQ(fs->Create(path, &c), 0);
+  EXPECT_EQ(fs->ReadAt(b, 100, tail, 4).moved, 0u);
+  EXPECT_EQ(fs->ReadAt(a, 0, tail, 4).moved, 0u);
+  EXPECT_EQ(fs->WriteAt(c, 0, "new!", 4).moved, 4u);
+  EXPECT_EQ(fs->ReadAt(b, 0, tail, 4).moved, 4u);
+  EXPECT_EQ(std::string(tail, 4), "new!");
+  EXPECT_EQ(fs->Close(a), 0);
+  EXPECT_EQ(fs->Close(b), 0);
+  EXPECT_EQ(fs->Close(c), 0);
 }
 
 TYPED_TEST(FileSystemTest, LockTestSeesOnlyOtherHandlesLocks) {
