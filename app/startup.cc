@@ -17,7 +17,6 @@
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
-#include "screen/video_setup.h"
 #include "support/dates.h"
 #include "support/dos_init.h"
 #include "support/modules.h"
@@ -28,11 +27,6 @@ namespace tarno::app {
 namespace {
 
 using support::Module;
-
-void VideoAndWindowsWork() {
-  screen::VideoModuleWork();
-  // Placeholder: the window manager's own start-up (screen save buffer) joins here.
-}
 
 // Opens the file set behind a "please wait" window; without the window, no files.
 void OpenFilesBehindWindow() {
@@ -61,7 +55,7 @@ void BindStartupTable() {
   support::BindModuleWork(Module::kSharedSpace, SharedSpaceModuleWork);
   support::BindModuleWork(Module::kKeyboard, screen::KeyboardModuleWork);
   support::BindModuleWork(Module::kAccess, util::AccessModuleWork);
-  support::BindModuleWork(Module::kVideo, VideoAndWindowsWork);
+  support::BindModuleWork(Module::kVideo, screen::WindowModuleWork);
   support::BindModuleWork(Module::kFieldEdit, fieldedit::FieldEditModuleWork);
   support::BindModuleWork(Module::kChooseBox, screen::ChooseBoxModuleWork);
   support::BindModuleWork(Module::kEngine, engine::EngineModuleWork);

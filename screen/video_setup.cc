@@ -56,6 +56,7 @@ struct VideoSetup {
   const uint8_t* attr_map = kColour.data();
   bool snow = false;
   bool lcd = false;
+  void (*release)() = nullptr;
 };
 
 VideoSetup& S() {
@@ -68,6 +69,7 @@ void RestoreVideo() {
   platform::SetTextColor(s.startup_colours & 0x0F);
   platform::SetTextBackground(static_cast<uint8_t>(s.startup_colours >> 4));
   if (platform::VideoModeByte() != s.mode) platform::SetVideoMode(s.mode);
+  if (s.release != nullptr) s.release();
 }
 
 }  // namespace
@@ -76,6 +78,7 @@ uint8_t VideoMode() { return S().mode; }
 uint8_t ScreenCols() { return S().cols; }
 uint8_t ScreenRows() { return S().rows; }
 uint8_t StartupColours() { return S().startup_colours; }
+uint16_t VideoSegment() { return S().mode == 7 ? 0xB000 : 0xB800; }
 const uint8_t* AttrMap() { return S().attr_map; }
 const uint8_t* ColourAttrTable() { return kColour.data(); }
 const uint8_t* MonoAttrTable() { return kMono.data(); }
@@ -83,8 +86,9 @@ bool SnowCheck() { return S().snow; }
 void SetSnowCheck(bool on) { S().snow = on; }
 bool LcdOption() { return S().lcd; }
 
-void VideoModuleWork() {
+void VideoModuleWork(void (*release)()) {
   VideoSetup& s = S();
+  s.release = release;
   s.mode = platform::VideoModeByte();
   s.cols = static_cast<uint8_t>(platform::ScreenCols());
   s.rows = static_cast<uint8_t>(platform::ScreenRows());

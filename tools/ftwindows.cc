@@ -1,0 +1,65 @@
+// ftwindows: the window checker. Paints a patterned desktop and three overlapping framed,
+// titled, shadowed windows; each key then moves the story on: the middle window moves,
+// the top window closes, and the next key ends it. Esc ends it at any time. Run it when
+// frames, shadows or colours do not look right in a terminal.
+//
+//   ftwindows                                 in this terminal
+//   ftwindows --headless --keys FILE ...      scripted, like the program itself
+#include "platform/exit.h"
+#include "platform/launch.h"
+#include "platform/video.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/text_window.h"
+
+namespace {
+
+using namespace tarno::screen;
+
+TextWindow* Box(int col, int row, int width, int height, uint8_t fill, uint8_t border,
+                const BorderChars& chars, uint8_t title_pos, const char* title, const char* line1,
+                const char* line2) {
+  TextWindow* w =
+      OpenWindow(0, col, row, width, height, fill, border, 0x08, chars, title_pos, title);
+  if (w == nullptr) return nullptr;
+  WindowWrite(line1, fill, 2, 2, w);
+  WindowWrite(line2, fill, 2, 3, w);
+  SetWindowShown(true, w);
+  return w;
+}
+
+// False when the operator pressed Esc.
+bool Next() { return GetKey() != 27; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int early = tarno::platform::Launch(argc, argv);
+  if (early >= 0) return early;
+  CursorModuleWork();
+  KeyboardModuleWork();
+  WindowModuleWork();
+  SetDesktopFill(0xB0, 0x07);
+  RedrawScreen();
+  TextWindow* header = OpenWindow(0, 1, 1, 80, 1, 0x70, 0x70, 0, kNoBorder, 0, "");
+  WindowWrite(" ftwindows - window checker.  Any key: next step;  Esc: end.", 0x70, 1, 1, header);
+  SetWindowShown(true, header);
+
+  TextWindow* alpha = Box(5, 4, 30, 8, 0x1F, 0x1E, kSingleBorder, 1, "Alpha", "Bottom window",
+                          "\xFF\x02\x1ESingle frame, title centred");
+  TextWindow* beta = Box(22, 8, 34, 9, 0x2F, 0x2E, kDoubleTopBorder, 2, "Beta", "Middle window",
+                         "\xFF\x01\x05\xCD double top edge");
+  TextWindow* gamma = Box(42, 13, 30, 7, 0x4F, 0x4E, kSingleBorder, 4, "Gamma", "Top window",
+                          "Title centred at the bottom");
+  if (Next()) {
+    MoveWindowTo(8, 15, beta);
+    if (Next()) {
+      CloseWindow(&gamma);
+      Next();
+    }
+  }
+  CloseAllWindows();
+  (void)alpha;
+  tarno::platform::ClearScreen();
+  tarno::platform::ExitProgram(0);
+}
