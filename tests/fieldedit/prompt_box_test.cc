@@ -115,26 +115,26 @@ TEST_F(PromptBoxTest, QuitQuestionAnswersAndEndingKeys) {
 TEST_F(PromptBoxTest, SizedFromPromptAndPictureAndPlacedByTheCursor) {
   struct Case {
     int cursor_row;
+    char type;
     std::string prompt, def, picture;
     int col, row, width;
     std::string shown;  // the box row as it first appears
   };
   const std::string p75(75, 'p'), p70(70, 'p');
   const Case cases[] = {
-      {10, "Page", "", "4#", 35, 12, 12, " Page :    0"},
-      {22, "Page", "7", "4#", 35, 24, 12, " Page :    7"},
-      {23, "Page", "7", "4#", 35, 21, 12, " Page :    7"},        // near the bottom: above
-      {10, "Name", "abc", "", 35, 12, 11, " Name : abc"},         // empty picture: 3X
-      {10, "Name", "  abc", "", 34, 12, 13, " Name : abc  "},     // left-justified
-      {10, p75, "Y", "U", 3, 12, 75, " " + p70 + " : Y"},         // prompt cut to 70
-      {10, p70, "PRN", "12U", 2, 12, 78, " " + p70 + " : PRN "},  // 74 + 12 > 78
+      {10, 'N', "Page", "", "4#", 35, 12, 12, " Page :    0"},
+      {22, 'N', "Page", "7", "4#", 35, 24, 12, " Page :    7"},
+      {23, 'N', "Page", "7", "4#", 35, 21, 12, " Page :    7"},        // near the bottom: above
+      {10, 'C', "Name", "abc", "", 35, 12, 11, " Name : abc"},         // empty picture: 3X
+      {10, 'C', "Name", "  abc", "", 34, 12, 13, " Name : abc  "},     // left-justified
+      {10, 'C', p75, "Y", "U", 3, 12, 75, " " + p70 + " : Y"},         // prompt cut to 70
+      {10, 'C', p70, "PRN", "12U", 2, 12, 78, " " + p70 + " : PRN "},  // 74 + 12 > 78
   };
   for (const Case& c : cases) {
     Keys("<Esc>");
     platform::GotoXY(1, c.cursor_row);
     SCOPED_TRACE(c.prompt.substr(0, 10) + " row " + std::to_string(c.cursor_row));
-    PromptBox('N' * (c.picture == "4#") + 'C' * (c.picture != "4#"), c.prompt, c.def, c.picture, "",
-              nullptr, nullptr);
+    PromptBox(c.type, c.prompt, c.def, c.picture, "", nullptr, nullptr);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].col, c.col);
     EXPECT_EQ(g_seen[0].row, c.row);

@@ -125,7 +125,7 @@ TEST_F(ChooseBox, YesNoBoxIsEightWideAndNChoosesTheSecondReturnValue) {
   EXPECT_EQ(s.height, 2);
   EXPECT_EQ(s.bar_row, 1);
   EXPECT_EQ(s.bar_text, "Yes     ");
-  EXPECT_EQ(TopWindow(), BottomWindow() == TopWindow() ? TopWindow() : TopWindow());
+  EXPECT_EQ(TopWindow(), nullptr);
   EXPECT_FALSE(app::ScreenShows("Choose"));  // closed again
 }
 
@@ -138,7 +138,7 @@ TEST_F(ChooseBox, PlacedBesideTheCursorOrCentred) {
   const std::string wide(70, 'w');
   const Case cases[] = {
       {10, 5, "Y|N", 12, 5},      {72, 5, "Y|N", 63, 5},  // no room on the right: to the left
-      {5, 5, wide + "|v", 36, 5},  // no room either side: centred, (80 - 70) / 2 = 5
+      {5, 5, wide + "|v", 36, 5},  // no room either side: centred, (80 - 8) / 2
       {10, 1, "Y|N", 12, 11},      // row 1: centred, (25 - 2) / 2
       {10, 22, "Y|N", 12, 22},     // the frame just fits
       {10, 23, "Y|N", 12, 11},     // it would not
@@ -152,9 +152,7 @@ TEST_F(ChooseBox, PlacedBesideTheCursorOrCentred) {
     std::string result;
     ChooseFromList(&result, c.returns, "Yes|No ");
     ASSERT_EQ(g_seen.size(), 1u);
-    const int b = 8;
-    const int expect_x = c.returns == wide + "|v" ? (80 - b) / 2 : c.x;
-    EXPECT_EQ(g_seen[0].col, expect_x) << c.col << "," << c.row;
+    EXPECT_EQ(g_seen[0].col, c.x) << c.col << "," << c.row;
     EXPECT_EQ(g_seen[0].row, c.y) << c.col << "," << c.row;
     KeyHooks() = KeyboardHooks();
   }
