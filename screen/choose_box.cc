@@ -126,6 +126,7 @@ int ChoiceCount(std::string_view normalised) {
 }
 
 int ChooseFromList(std::string* result, std::string_view returns, std::string_view display) {
+  if (result == nullptr) return 0;
   const std::string return_list = NormaliseChoiceList(returns);
   Box box;
   box.list = display.empty() ? return_list : NormaliseChoiceList(display);
