@@ -91,23 +91,9 @@ void RejectBeep() {
 }
 void EdgeClick() { screen::Beep(kEdgeClickHz, kEdgeClickSeconds); }
 
-// Screen text for raw characters: a 0xFF is written through the attribute escape, so
-// that it shows as itself instead of starting an escape.
-std::string ScreenText(std::string_view chars, uint8_t attr) {
-  std::string out;
-  for (char c : chars) {
-    if (static_cast<uint8_t>(c) == 0xFF) {
-      out += {'\xFF', '\x02', static_cast<char>(attr), '\xFF'};
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 void PutChars(std::string_view chars, int screen_col) {
   const uint8_t attr = EV();
-  screen::WindowWrite(ScreenText(chars, attr), attr, screen_col, S().row, nullptr);
+  screen::WindowWrite(EscapeFieldChars(chars, attr), attr, screen_col, S().row, nullptr);
 }
 
 // The edit buffer (its visible part when a display width is set) at the field's column.
@@ -545,7 +531,7 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   if (window != nullptr && window != screen::TopWindow() && !s.hidden) {
     std::string_view shown = s.buf;
     if (s.display_width > 0) shown = shown.substr(0, static_cast<size_t>(s.display_width));
-    screen::WindowWrite(ScreenText(shown, 0), 0, col, row, screen::DesktopWindow());
+    screen::WindowWrite(EscapeFieldChars(shown, 0), 0, col, row, screen::DesktopWindow());
   }
   if (window != nullptr) {
     col -= window->col - 1;

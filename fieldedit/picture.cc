@@ -132,6 +132,18 @@ std::string FormatUnderPicture(std::string_view value, char type, int start, int
   return CutRange(std::move(out), start, count);
 }
 
+std::string EscapeFieldChars(std::string_view chars, uint8_t attr) {
+  std::string out;
+  for (char c : chars) {
+    if (static_cast<uint8_t>(c) == 0xFF) {
+      out += {'\xFF', '\x02', static_cast<char>(attr), '\xFF'};
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 int ShowField(int col, int row, std::string_view value, char type, std::string_view picture,
               int start, int count, uint8_t attr, screen::TextWindow* window) {
   if (attr == 0) {
@@ -151,6 +163,7 @@ int ShowField(int col, int row, std::string_view value, char type, std::string_v
     } else {
       text = FormatUnderPicture(value, type, start, count, picture);
     }
+    text = EscapeFieldChars(text, attr);
   }
   return screen::WindowWrite(text, attr, col, row, window);
 }

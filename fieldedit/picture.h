@@ -68,6 +68,10 @@ std::string FormatUnderPicture(std::string_view value, char type, int start, int
 int ShowField(int col, int row, std::string_view value, char type, std::string_view picture,
               int start, int count, uint8_t attr, screen::TextWindow* window);
 
+// Value characters as window text in attr: a character 255 goes through the attribute
+// escape, so that it shows as itself instead of starting an escape.
+std::string EscapeFieldChars(std::string_view chars, uint8_t attr);
+
 // The number the text holds formatted right-aligned in width with decimals, the
 // DecimalChar as the point, cut to width.
 std::string FormatNumber(std::string_view text, int width, int decimals);

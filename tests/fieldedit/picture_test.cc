@@ -153,6 +153,12 @@ TEST_F(PictureTest, ShowFieldWritesTheDisplayText) {
       {"ABCDEFGH", 'C', "8X", 3, 4, 0x1E, "CDEF......", 0x1E},
       {"ABCDEFGH", 'C', "8X", 0, 0, 0, "ABCDEFGH..", 0x70},  // 0: DefaultFieldColour
       {"AB", 'C', "2X", 0, 0, 0xFF, "AB........", 0x07},     // 0xFF: characters only
+      {"A\xFF\x01"
+       "B",
+       'C', "4X", 0, 0, 0x1E,
+       "A\xFF\x01"
+       "B......",
+       0x1E},  // 255 is no escape
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " under " + c.picture);
