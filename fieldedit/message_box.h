@@ -3,6 +3,7 @@
 #ifndef TARNO_FIELDEDIT_MESSAGE_BOX_H_
 #define TARNO_FIELDEDIT_MESSAGE_BOX_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
