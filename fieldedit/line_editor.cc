@@ -392,7 +392,11 @@ void HandleOtherKey(KeyCode key) {
       }
       while (!IsWordChar(Under()) && !s.at_edge) Move(1);
       if (s.at_edge) {
-        while (s.pos > 1 && Under() == ' ') Move(-1);
+        // A leading literal bounces the cursor back: stop when a move gets nowhere.
+        for (int before = 0; s.pos > 1 && s.pos != before && Under() == ' ';) {
+          before = s.pos;
+          Move(-1);
+        }
       }
       break;
     default:

@@ -173,6 +173,8 @@ TEST_F(LineEditorTest, EditCases) {
        "hello Xorld", 13, 6, "hello Xorld", 8, "hello Xorld", {}},
       {"ctrl-right in blanks stops at 1", "5X", 'C', "     ", "<C-Right> \"a\" <Enter>",
        "a    ", 13, 6, "a    ", 2, "a    ", {}},
+      {"ctrl-right in blanks after a literal", "(3X)", 'C', "   ", "<C-Right> \"a\" <Enter>",
+       "a  ", 13, 6, "(a  )", 3, "(a  )", {kClick, kClick}},
       {"leading literal", "(3#)", 'C', "123", "<Left> \"9\" <Enter>",
        "923", 13, 6, "(923)", 3, "(923)", {kClick}},
       {"hidden field", "4B", 'C', "abcd", "\"xy\" <Enter>",
