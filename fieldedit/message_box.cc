@@ -1,54 +1,61 @@
 #include "fieldedit/message_box.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "platform/video.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/text_window.h"
 #include "support/console_helpers.h"
 
 namespace tarno::fieldedit {
-using platform::CellAt;
-using platform::PutCell;
 
-// Placeholder until the dialogues are built: white on red, double frame, title in the
-// top edge.
-void MessageBox(std::string_view title, std::string_view text, double seconds) {
-  constexpr int kMaxText = platform::kScreenCols - 6;
-  text = text.substr(0, kMaxText);
-  title = title.substr(0, kMaxText);
-  const int inner = static_cast<int>(std::max(text.size(), title.size())) + 2;
-  const int col = (platform::kScreenCols - inner - 2) / 2 + 1;
-  const int row = platform::ScreenRows() / 2 - 1;
-  const int width = inner + 2, height = 3;
-  std::vector<uint8_t> saved;
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* from = CellAt(col, row + r);
-    saved.insert(saved.end(), from, from + width * 2);
+std::string CentreMessage(std::string_view message) {
+  const size_t nul = message.find('\0');
+  if (nul != std::string_view::npos) message = message.substr(0, nul);
+  if (message.size() > kMessageWidth) message = message.substr(0, kMessageWidth);
+  const size_t pad = kMessageWidth - message.size();
+  std::string line(pad - pad / 2, ' ');
+  line.append(message);
+  line.append(pad / 2, ' ');
+  return line;
+}
+
+void MessageBox(std::string_view title, std::string_view message, double seconds) {
+  screen::CursorState cursor;
+  screen::ReadCursor(&cursor);
+  const int box_row = cursor.row > platform::ScreenRows() - 5 ? 3 : cursor.row + 2;
+  std::string title_line;
+  if (!title.empty()) {
+    title_line.append(1, ' ').append(title).append(1, ' ');
   }
-  constexpr uint8_t kAttr = 0x4F;
-  for (int c = 0; c < width; ++c) {
-    PutCell(col + c, row, 205, kAttr);
-    PutCell(col + c, row + 1, ' ', kAttr);
-    PutCell(col + c, row + 2, 205, kAttr);
+  const std::string text = CentreMessage(message);
+  screen::TextWindow* box =
+      screen::OpenWindow(0, 2, box_row, kMessageWidth, 1, kMessageAttr, kMessageAttr, 8,
+                         screen::kSingleBorder, 1, title_line);
+  if (box == nullptr) {
+    // No room for a window: a plain line that the next screen redraw overwrites.
+    const bool wrap = platform::LineWrap();
+    platform::SetLineWrap(false);
+    platform::GotoXY(2, 25);
+    platform::ConsoleWrite(text);
+    platform::SetLineWrap(wrap);
+    screen::SetCursorPosition(cursor);
+    return;
   }
-  PutCell(col, row, 201, kAttr);
-  PutCell(col + width - 1, row, 187, kAttr);
-  PutCell(col, row + 2, 200, kAttr);
-  PutCell(col + width - 1, row + 2, 188, kAttr);
-  PutCell(col, row + 1, 186, kAttr);
-  PutCell(col + width - 1, row + 1, 186, kAttr);
-  const int title_col = col + (width - static_cast<int>(title.size())) / 2;
-  for (size_t i = 0; i < title.size(); ++i) {
-    PutCell(title_col + static_cast<int>(i), row, static_cast<uint8_t>(title[i]), kAttr);
+  screen::SetWindowShown(true, box);
+  screen::WindowWrite(text, kMessageAttr, 1, 1, box);
+  if (seconds > 0.01) {
+    support::WaitKeySeconds(seconds);
+  } else {
+    while (!screen::KeyAvailable()) {
+    }
   }
-  for (size_t i = 0; i < text.size(); ++i) {
-    PutCell(col + 2 + static_cast<int>(i), row + 1, static_cast<uint8_t>(text[i]), kAttr);
-  }
-  support::WaitKeySeconds(seconds);
-  for (int r = 0; r < height; ++r) {
-    std::memcpy(CellAt(col, row + r), saved.data() + r * width * 2, static_cast<size_t>(width) * 2);
-  }
+  screen::CloseWindow(&box);
+}
+
+void ErrorMessage(std::string_view message) {
+  screen::BeepKind(1);
+  MessageBox("", message, 0);
+  screen::GetKey();
 }
 
 }  // namespace tarno::fieldedit

@@ -1,0 +1,75 @@
+// Fuzz target for the window-definition file loader and the parameter setup file reader:
+// arbitrary bytes as a window file and as "FTATTR.SET", on the in-memory file system with a
+// headless screen of 25 rows.
+//
+// Besides the sanitizers' checks, the target traps when the loader breaks its contract: the
+// result is one of the loader's codes, a failed load leaves no window on the stack, and
+// freeing a loaded set leaves none either.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fieldedit/parameter_file.h"
+#include "platform/exit.h"
+#include "platform/file_system.h"
+#include "platform/front_end.h"
+#include "platform/headless_front_end.h"
+#include "platform/memory_file_system.h"
+#include "platform/video.h"
+#include "screen/cursor.h"
+#include "screen/keyboard.h"
+#include "screen/text_window.h"
+#include "screen/window_set.h"
+
+namespace {
+
+using namespace tarno;
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+int StackSize() {
+  int n = 0;
+  for (screen::TextWindow* w = screen::BottomWindow(); w != nullptr; w = w->above) ++n;
+  return n;
+}
+
+// Every error display waits for a key: answer at once.
+screen::KeyCode AnyKey() { return 13; }
+
+platform::MemoryFileSystem* SetUp() {
+  platform::SetExitTestMode(true);
+  platform::InstallFrontEnd(platform::MakeHeadlessFrontEnd(platform::HeadlessOptions{}));
+  platform::ConfigureScreen(25, 3);
+  screen::CursorModuleWork();
+  screen::KeyboardModuleWork();
+  screen::WindowModuleWork();
+  screen::KeyHooks().get_key = AnyKey;
+  static platform::MemoryFileSystem fs;
+  platform::SetFileSystem(&fs);
+  return &fs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static platform::MemoryFileSystem* fs = SetUp();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  fs->SetContents("FUZZ.FTW", bytes);
+  screen::WindowSet set;
+  set.file_name = "FUZZ.FTW";
+  const int result = screen::LoadWindowSet(&set);
+  Check(result == screen::kWindowSetLoaded || result == screen::kWindowSetNoWindow ||
+        result == screen::kWindowSetTooFewLines || result == screen::kWindowSetReadError);
+  if (result != screen::kWindowSetLoaded) Check(StackSize() == 0);
+  screen::FreeWindowSet(&set);
+  Check(StackSize() == 0);
+  Check(fs->OpenHandleCount() == 0);
+
+  fs->SetContents(fieldedit::kParameterFileName, bytes);
+  fieldedit::ReadParameterFile(fieldedit::kParameterFileName);
+  Check(fs->OpenHandleCount() == 0);
+  return 0;
+}
