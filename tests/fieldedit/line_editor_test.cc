@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,44 @@ TEST_F(LineEditorTest, CharacterChartFeedsTheField) {
     EXPECT_EQ(Edit("3X", 'C', "   "), c.value);
     EXPECT_EQ(EditExitKey(), c.exit_key);
     EXPECT_EQ(screen::TopWindow(), nullptr);  // the chart is closed
+  }
+}
+
+// Random pictures and keys: every edit ends on its Enter (no key loop that never reads
+// a key again), and the value keeps the length its picture gives it. The seed is
+// printed; TARNO_SEED=n repeats a run.
+TEST_F(LineEditorTest, RandomEditsEndWithWellFormedValues) {
+  const char* fixed = std::getenv("TARNO_SEED");
+  const uint32_t seed = fixed != nullptr ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
+                                         : std::random_device{}();
+  std::printf("line editor random test: seed %u (TARNO_SEED=%u repeats it)\n", seed, seed);
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  const char* pieces[] = {"3X", "2#", ".", "-", "(", ")", "1Z", "2A", "U", "L", "S", "2B", " "};
+  const char* keys[] = {"\"a\"",  "\"1\"",   "\"-\"",    "\".\"",    "<Space>", "\"Q\"",
+                        "<Left>", "<Right>", "<Home>",   "<End>",    "<Del>",   "<BS>",
+                        "<Ins>",  "<F5>",    "<C-Left>", "<C-Right>"};
+  for (int round = 0; round < 300; ++round) {
+    std::string picture;
+    for (int i = pick(4) + 1; i > 0; --i) picture += pieces[pick(13)];
+    const char type = pick(3) == 0 ? 'N' : 'C';
+    std::string script;
+    for (int i = pick(12); i > 0; --i) script += std::string(keys[pick(16)]) + " ";
+    script += "<Enter>";
+    SCOPED_TRACE(std::string(1, type) + " '" + picture + "' keys " + script);
+    Start(script);
+    const std::string expanded = ExpandPicture(picture);
+    std::string start;
+    if (type == 'N') {
+      start = FormatNumber("0", static_cast<int>(expanded.size()), PictureDecimals(expanded));
+    } else {
+      start.assign(PictureDataLength(picture, 'C'), 'x');
+    }
+    const std::string value = Edit(picture, type, start);
+    if (expanded.empty()) continue;  // an empty picture may end at the first typed key
+    EXPECT_EQ(EditExitKey(), 13);
+    EXPECT_EQ(value.size(), type == 'N' ? expanded.size() : PictureDataLength(picture, 'C'));
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
