@@ -445,6 +445,8 @@ void KeyLoop() {
     }
     if (IsExitKey(key, extended)) {
       s.exit_key = ReportedExitKey(key);
+      // Ctrl-Enter leaves as F10, and reads as the extended key F10 is.
+      if (key == kCtrlEnter) screen::MarkLastKeyExtended();
       s.exit = true;
     } else if (!extended && (key >= 32 || from_chart)) {
       HandleTyped(key);

@@ -133,6 +133,7 @@ void SetIdleHook(IdleRoutine hook) { S().idle_hook = hook; }
 IdleRoutine IdleHook() { return S().idle_hook; }
 bool LastKeyExtended() { return S().last_extended; }
 void ClearLastKeyExtended() { S().last_extended = false; }
+void MarkLastKeyExtended() { S().last_extended = true; }
 bool WaitingForKey() { return S().waiting; }
 bool CtrlDown() { return S().ctrl_down; }
 bool AltDown() { return S().alt_down; }

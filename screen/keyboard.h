@@ -45,6 +45,9 @@ IdleRoutine IdleHook();
 // character 128-255.
 bool LastKeyExtended();
 void ClearLastKeyExtended();
+// Marks the last key as extended: a caller that reports a key as another one (the line
+// editor hands Ctrl-Enter on as F10) makes it read as that key would.
+void MarkLastKeyExtended();
 // Set while GetKey waits and left set when the key it returned came from the mouse;
 // cleared just before a keyboard key is read. After GetKey it tells a mouse-made key
 // from a typed one.

@@ -14,6 +14,7 @@
 #include "platform/country.h"
 #include "platform/headless_front_end.h"
 #include "platform/video.h"
+#include "screen/keyboard.h"
 #include "support/char_set.h"
 #include "support/dates.h"
 #include "tests/screen/screen_env.h"
@@ -219,6 +220,17 @@ TEST_F(LineEditorTest, AltXEndsTheFieldOnceAnExitKey) {
   support::SetInclude(support::ExitKeySet(), 173);
   EXPECT_EQ(Edit("5X", 'C', "abcde"), "abcde");
   EXPECT_EQ(EditExitKey(), 173);
+}
+
+// Ctrl-Enter leaves as F10 and reads as the extended key F10 is; Enter stays a character.
+TEST_F(LineEditorTest, CtrlEnterLeavesAsAnExtendedF10) {
+  Start("<C-Enter> <Enter>");
+  Edit("5X", 'C', "abcde");
+  EXPECT_EQ(EditExitKey(), 196);
+  EXPECT_TRUE(screen::LastKeyExtended());
+  Edit("5X", 'C', "abcde");
+  EXPECT_EQ(EditExitKey(), 13);
+  EXPECT_FALSE(screen::LastKeyExtended());
 }
 
 TEST_F(LineEditorTest, InsertModeShowsABlockCursorAndPersists) {
