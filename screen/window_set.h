@@ -153,7 +153,7 @@ struct WindowFileSpec {
   std::vector<WindowSpec> windows;
 };
 
-// Empty when the spec can be stored as it stands; otherwise what is wrong with it.
+// Empty when the window described can be stored as it stands; otherwise what is wrong with it.
 std::string CheckWindowSpec(const WindowSpec& spec);
 // The bytes of a definition; a title or an item text longer than it can be is cut.
 std::string EncodeWindowSpec(const WindowSpec& spec);
