@@ -5,19 +5,11 @@
 set -u
 ftwindows=$(realpath "$1")
 sock="ftwindows-test-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "$0")/../tmux_lib.sh"
 trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits until the plain pane shows the pattern (grep -E), up to about 3 seconds.
-wait_for() {
-  for _ in $(seq 1 60); do
-    tm capture-pane -p -t t 2>/dev/null | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 tm new-session -d -s t -x 80 -y 25 "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color $ftwindows"
 wait_for "Gamma" || fail "the three windows did not appear"

@@ -5,20 +5,12 @@ set -u
 ftkeys=$(realpath "$1")
 # One tmux server per size, so that a server still going away never meets the next one.
 sock=""
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "$0")/../tmux_lib.sh"
 trap 'for r in 24 30; do tmux -L "ftkeys-test-$$-$r" kill-server 2>/dev/null; done' EXIT
 failures=0
 
 fail() { echo "FAIL ($rows rows): $*"; failures=$((failures + 1)); }
 
-# Waits until the pane shows the pattern (grep -E), up to about 3 seconds.
-wait_for() {
-  for _ in $(seq 1 60); do
-    tm capture-pane -p -t t 2>/dev/null | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # press "expected KeyCode" "expected extended" tmux-key-arguments...
 press() {
