@@ -329,23 +329,10 @@ class PosixFs final : public FileSystem {
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override {
     if (handle < 0) return kDosInvalidHandle;
     if (!ValidRange(offset, length)) return kDosGeneralFailure;
-    struct flock fl = {};
     // The lock a transfer would need: a write conflicts with any lock, a read only
     // with write locks.
-    fl.l_type = for_write ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-#ifdef F_OFD_GETLK
-    int r = fcntl(handle, F_OFD_GETLK, &fl);
-    if (r != 0 && errno == EINVAL) {
-      fl.l_pid = 0;
-      r = fcntl(handle, F_GETLK, &fl);
-    }
-#else
-    int r = fcntl(handle, F_GETLK, &fl);
-#endif
-    if (r != 0) {
+    struct flock fl = Region(for_write ? F_WRLCK : F_RDLCK, offset, length);
+    if (LockCall(handle, /*set=*/false, &fl) != 0) {
       // A descriptor that cannot take the lock type asked for (read-only, or write-only)
       // cannot be tested that way; its transfer finds out for itself.
       if (errno == EBADF) return kDosOk;
@@ -355,6 +342,26 @@ class PosixFs final : public FileSystem {
   }
 
  private:
+  static struct flock Region(short type, int64_t offset, int64_t length) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    return fl;
+  }
+
+  // Sets or tests a region lock as an open-file-description lock, or as a classic record
+  // lock on a kernel without those. Returns fcntl's result, errno set on failure.
+  static int LockCall(FileHandle handle, bool set, struct flock* fl) {
+#ifdef F_OFD_SETLK
+    int r = fcntl(handle, set ? F_OFD_SETLK : F_OFD_GETLK, fl);
+    if (r == 0 || errno != EINVAL) return r;
+    fl->l_pid = 0;
+#endif
+    return fcntl(handle, set ? F_SETLK : F_GETLK, fl);
+  }
+
   static int OpenPath(const std::string& path, int flags, FileHandle* handle) {
     *handle = kNoHandle;
     int fd;
@@ -384,22 +391,11 @@ class PosixFs final : public FileSystem {
     if (!ValidRange(offset, length)) return kDosGeneralFailure;
     int mode = fcntl(handle, F_GETFL);
     if (mode == -1) return Errno();
-    struct flock fl = {};
-    fl.l_type = !lock ? F_UNLCK : (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-#ifdef F_OFD_SETLK
-    int r = fcntl(handle, F_OFD_SETLK, &fl);
-    if (r != 0 && errno == EINVAL) {
-      // A kernel without open-file-description locks: classic record locks.
-      fl.l_pid = 0;
-      r = fcntl(handle, F_SETLK, &fl);
-    }
-#else
-    int r = fcntl(handle, F_SETLK, &fl);
-#endif
-    if (r == 0) return kDosOk;
+    struct flock fl = Region(!lock                            ? F_UNLCK
+                             : (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK
+                                                              : F_WRLCK,
+                             offset, length);
+    if (LockCall(handle, /*set=*/true, &fl) == 0) return kDosOk;
     if (errno == EACCES || errno == EAGAIN) return kDosLockViolation;
     return Errno();
   }
