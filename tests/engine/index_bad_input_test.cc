@@ -26,13 +26,6 @@ constexpr uint8_t kLength = 8;
 constexpr int kPage = PageSize(kLength);
 constexpr int kItem = ItemSize(kLength);
 
-void Put32(std::string& bytes, size_t offset, int32_t v) {
-  EncodeInt32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
-}
-int32_t Get32(const std::string& bytes, size_t offset) {
-  return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
-}
-
 class IndexBadInputTest : public EngineTest {
  protected:
   // A two-level index of 120 keys "B000" ... "B119", references 1000 + n.

@@ -36,6 +36,14 @@ inline bool Remove(IndexFile& ix, const std::string& key, int32_t ref = 0) {
   return EngineOk();
 }
 
+// Little-endian fields of a file image held in a string, for damaging files on purpose.
+inline void Put32(std::string& bytes, size_t offset, int32_t v) {
+  EncodeInt32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
+}
+inline int32_t Get32(const std::string& bytes, size_t offset) {
+  return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
+
 using Entry = std::pair<std::string, int32_t>;
 
 // Every key from the first onwards by ReadNextKey.
