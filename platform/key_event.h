@@ -45,7 +45,14 @@ inline constexpr uint8_t kAltRight = 0x9D, kAltEnd = 0x9F, kAltDown = 0xA0, kAlt
 inline constexpr uint8_t kAltIns = 0xA2, kAltDel = 0xA3, kAltTab = 0xA5;
 inline constexpr uint8_t kShiftTab = 0x8F, kAltEsc = 0x81, kAltBackspace = 0x8E, kAltEnter = 0x9C;
 inline constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8, kCtrlEnter = 10;
-inline constexpr uint8_t kCtrlBackspace = 127;
+inline constexpr uint8_t kCtrlBackspace = 127, kCtrlC = 3, kSpace = 32;
+inline constexpr uint8_t kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4;
+inline constexpr uint8_t kF6 = kF1 + 5, kF7 = kF1 + 6, kF8 = kF1 + 7, kF9 = kF1 + 8;
+inline constexpr uint8_t kF10 = kF1 + 9;
+// Alt with a letter: 0x80 | the letter key's scan code.
+inline constexpr uint8_t kAltR = 0x93, kAltS = 0x9F, kAltL = 0xA6, kAltZ = 0xAC;
+inline constexpr uint8_t kAltX = 0xAD, kAltV = 0xAF, kAltB = 0xB0, kAltM = 0xB2;
+static_assert(kF5 == 191 && kF10 == 196 && kAltF1 == 232 && kAltR == 147 && kAltX == 173);
 }  // namespace key
 
 // The extended code of Alt with a letter or digit key, or 0 when that key has none.
