@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace tarno::support {
@@ -93,5 +94,23 @@ std::string ModuleStartOrder() {
 }
 
 void ResetModulesForTest() { S() = ModuleState(); }
+
+namespace {
+// Function-local, so registrations from static initialisers of any file find it built.
+std::vector<std::pair<Module, TestReset>>& Resets() {
+  static std::vector<std::pair<Module, TestReset>> resets;
+  return resets;
+}
+}  // namespace
+
+bool RegisterTestReset(Module module, TestReset reset) {
+  if (reset != nullptr) Resets().emplace_back(module, reset);
+  return true;
+}
+
+void ResetAllModulesForTest() {
+  for (const auto& [module, reset] : Resets()) reset();
+  ResetModulesForTest();
+}
 
 }  // namespace tarno::support

@@ -53,6 +53,20 @@ std::string ModuleStartOrder();
 // Clears every once-flag, binding and the start order (tests).
 void ResetModulesForTest();
 
+// A module's reset for tests: puts its state back as it was before start-up.
+using TestReset = void (*)();
+
+// Registers a reset of the given module; answers true, so that a module registers by
+// initialising a file-scope constant:
+//   [[maybe_unused]] const bool kResetRegistered =
+//       support::RegisterTestReset(Module::kEngine, ResetEngineForTest);
+// A module with several files registers once from each.
+bool RegisterTestReset(Module module, TestReset reset);
+
+// Runs every registered reset, then clears the table's once-flags and bindings: the
+// whole process as before start-up, in one call (tests).
+void ResetAllModulesForTest();
+
 }  // namespace tarno::support
 
 #endif  // TARNO_SUPPORT_MODULES_H_
