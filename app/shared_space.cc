@@ -7,7 +7,7 @@
 
 #include "platform/arguments.h"
 #include "platform/exit.h"
-#include "platform/host_paths.h"
+#include "platform/files/host_paths.h"
 #include "platform/shared_memory.h"
 #include "platform/video.h"
 #include "support/dos_paths.h"

@@ -34,7 +34,7 @@
 #include "engine/engine.h"
 #include "engine/index_file.h"
 #include "platform/exit.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "screen/keyboard.h"
 
 namespace tarno::engine {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/presenter.h"
-#include "platform/term_caps.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/term_caps.h"
 #include "platform/video.h"
 
 namespace tarno::platform {

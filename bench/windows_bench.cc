@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/errors.h"
-#include "platform/dos_errors.h"
+#include "platform/files/dos_errors.h"
 
 namespace tarno::engine {
 namespace {

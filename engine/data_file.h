@@ -43,7 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "support/dos_paths.h"
 
 namespace tarno::engine {

@@ -6,7 +6,7 @@
 
 #include "engine/data_file.h"
 #include "platform/exit.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/front_end.h"
 #include "platform/video.h"
 #include "screen/keyboard.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/index_page.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace tarno::engine {
 namespace {

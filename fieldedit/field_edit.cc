@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/parameter_file.h"
 #include "fieldedit/picture.h"
@@ -46,7 +46,7 @@ void FieldEditModuleWork() {
   SetBlankEmptyValues(true);
 
   ReadParameterFile(kParameterFileName);
-  SetCurrentFieldAttr(AV());
+  screen::SetCurrentFieldAttr(screen::AV());
 
   bool ok = false;
   const std::string current = support::CurrentDirOf(0, &ok);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fieldedit/character_chart.h"
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/picture.h"
 #include "screen/case_tables.h"
 #include "screen/cursor.h"
@@ -92,7 +92,7 @@ void RejectBeep() {
 void EdgeClick() { screen::Beep(kEdgeClickHz, kEdgeClickSeconds); }
 
 void PutChars(std::string_view chars, int screen_col) {
-  const uint8_t attr = EV();
+  const uint8_t attr = screen::EV();
   screen::WindowWrite(EscapeFieldChars(chars, attr), attr, screen_col, S().row, nullptr);
 }
 
@@ -480,7 +480,7 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   const std::string original = *value;
   s.value_length = static_cast<int>(start_value.size());
   SetBlankEmptyValues(false);
-  ShowField(col, row, start_value, type, picture, 0, s.display_width, EV(), window);
+  ShowField(col, row, start_value, type, picture, 0, s.display_width, screen::EV(), window);
 
   if (window != nullptr) {
     col += window->col - 1;

@@ -44,7 +44,7 @@ void MessageBox(std::string_view title, std::string_view message, double seconds
   screen::SetWindowShown(true, box);
   screen::WindowWrite(text, kMessageAttr, 1, 1, box);
   if (seconds > 0.01) {
-    support::WaitKeySeconds(seconds);
+    screen::WaitKeySeconds(seconds);
   } else {
     while (!screen::KeyAvailable()) {
     }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fieldedit/field_attributes.h"
-#include "platform/file_system.h"
+#include "screen/field_attributes.h"
+#include "platform/files/file_system.h"
 #include "screen/case_tables.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
@@ -54,11 +54,11 @@ void ApplyLine(const std::string& file_name, const std::string& raw) {
       eq == std::string::npos ? std::string() : line.substr(eq + 1, kParameterValueChars);
   void (*set_attr)(uint8_t) = nullptr;
   if (key == "AV=") {
-    set_attr = SetAV;
+    set_attr = screen::SetAV;
   } else if (key == "IV=") {
-    set_attr = SetIV;
+    set_attr = screen::SetIV;
   } else if (key == "EV=") {
-    set_attr = SetEV;
+    set_attr = screen::SetEV;
   } else if (key != "SNOW=") {
     ShowError(file_name, "Unknown Command In Line : ", line);
     return;

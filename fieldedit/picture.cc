@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "screen/sound.h"
 #include "support/dates.h"
 #include "support/numbers.h"
@@ -183,7 +183,7 @@ void BuildPlaceholderSet() {
 bool BlankEmptyValues() { return S().blank_empty_values; }
 void SetBlankEmptyValues(bool on) { S().blank_empty_values = on; }
 
-uint8_t DefaultFieldColour() { return AV(); }
+uint8_t DefaultFieldColour() { return screen::AV(); }
 
 void ResetPicturesForTest() {
   S() = PictureModule{};

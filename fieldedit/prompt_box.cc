@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
 #include "fieldedit/picture.h"
@@ -77,8 +77,8 @@ std::string PromptBox(char type, std::string_view prompt, std::string_view defau
   screen::CursorState saved;
   screen::ReadCursor(&saved);
   const int row = saved.row >= platform::ScreenRows() - 2 ? saved.row - 2 : saved.row + 2;
-  const uint8_t field_colour = AV();
-  screen::TextWindow* box = screen::OpenWindow(0, col, row, width, 1, IV(), field_colour, 8,
+  const uint8_t field_colour = screen::AV();
+  screen::TextWindow* box = screen::OpenWindow(0, col, row, width, 1, screen::IV(), field_colour, 8,
                                                screen::kSingleBorder, 1, "");
   screen::KeyCode key = 0;
   if (box != nullptr) {

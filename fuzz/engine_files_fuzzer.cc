@@ -26,7 +26,7 @@
 #include "engine/verify.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
-#include "platform/memory_file_system.h"
+#include "platform/testing/memory_file_system.h"
 #include "platform/video.h"
 #include "screen/keyboard.h"
 #include "support/modules.h"

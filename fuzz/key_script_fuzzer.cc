@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/key_event.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace {
 

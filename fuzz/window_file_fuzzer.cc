@@ -11,10 +11,10 @@
 
 #include "fieldedit/parameter_file.h"
 #include "platform/exit.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
-#include "platform/memory_file_system.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/testing/memory_file_system.h"
 #include "platform/video.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

@@ -17,7 +17,7 @@
 
 #include "platform/exit.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"

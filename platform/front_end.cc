@@ -1,6 +1,6 @@
 #include "platform/front_end.h"
 
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 
 namespace tarno::platform {
 namespace {

@@ -12,12 +12,12 @@
 
 #include "platform/arguments.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
-#include "platform/key_decoder.h"
-#include "platform/key_script.h"
-#include "platform/term_caps.h"
-#include "platform/terminal.h"
-#include "platform/terminal_front_end.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/headless/key_script.h"
+#include "platform/terminal/term_caps.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "platform/video.h"
 
 namespace tarno::platform {

@@ -8,7 +8,7 @@
 #include "screen/cursor.h"
 #include "screen/field_attributes.h"
 #include "screen/text_window.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 
 namespace tarno::screen {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/front_end.h"
 #include "platform/key_event.h"
 #include "screen/mouse_keys.h"
+#include "support/memory.h"
 
 namespace tarno::screen {
 namespace {
@@ -172,9 +173,21 @@ void KeyboardModuleWork() {
   // then not reported).
   s.enhanced = !platform::HasOption("K");
   s.mouse_active = platform::MousePresent();
+  support::SetFatalBoxKeyWait([] { GetKey(); });
   if (s.mouse_active) platform::SetMousePosition(kMouseRestX, kMouseRestY);
   // The case tables need nothing here: the screen's code page is always 437, whose
   // case map is the upper-case table as built.
+}
+
+KeyCode WaitKeySeconds(double seconds) {
+  const double tenths = seconds * 10.0;
+  // Any number of seconds a caller can pass stays a finite count of steps.
+  const int steps = tenths >= 1.0 ? (tenths < 864000.0 ? static_cast<int>(tenths) : 864000) : 1;
+  for (int i = 0; i < steps; ++i) {
+    if (KeyAvailable()) return GetKey();
+    Delay(100);
+  }
+  return KeyAvailable() ? GetKey() : 0;
 }
 
 void ResetKeyboardForTest() { S() = KeyboardState(); }

@@ -73,6 +73,10 @@ bool ShiftState(uint8_t mask);
 inline constexpr int kLockIndicatorLength = 15;
 std::string LockIndicator();
 
+// Waits in steps of 100 ms until a key is waiting or seconds have passed (at least one
+// step); returns the key, or 0 when none came.
+KeyCode WaitKeySeconds(double seconds);
+
 // Puts the mouse back at the centre (when there is one) and drops all type-ahead.
 void FlushKeys();
 

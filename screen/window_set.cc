@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/dos_paths.h"
 #include "support/process_env.h"
 

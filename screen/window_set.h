@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "screen/text_window.h"
 
 namespace tarno::screen {

@@ -1,8 +1,6 @@
-// Small console services: clearing parts of a row, waiting a while for a key.
+// Small console services: clearing parts of a row.
 #ifndef TARNO_SUPPORT_CONSOLE_HELPERS_H_
 #define TARNO_SUPPORT_CONSOLE_HELPERS_H_
-
-#include <cstdint>
 
 namespace tarno::support {
 
@@ -10,9 +8,6 @@ namespace tarno::support {
 void ClearToLineEnd();
 // Moves the cursor to column 1 of row, then ClearToLineEnd.
 void ClearRow(int row);
-// Waits in steps of 100 ms until a key is waiting or seconds have passed (at least one
-// step); returns the key, or 0 when none came.
-uint8_t WaitKeySeconds(double seconds);
 
 }  // namespace tarno::support
 

@@ -1,7 +1,7 @@
 #include "support/dos_init.h"
 
 #include "platform/exit.h"
-#include "platform/file_limits.h"
+#include "platform/files/file_limits.h"
 
 namespace tarno::support {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/host_paths.h"
+#include "platform/files/host_paths.h"
 
 namespace tarno::support {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dir_search.h"
+#include "platform/files/dir_search.h"
 
 namespace tarno::support {
 
@@ -82,7 +82,7 @@ std::string AbsolutePath(const std::string& path);
 // component ends with '/': "/a/b/.." gives "/a/".
 std::string NormalizePath(const std::string& path);
 
-// Directory search; see platform/dir_search.h.
+// Directory search; see platform/files/dir_search.h.
 bool FindFirst(const std::string& pattern, uint8_t attribute_mask, FindData* data);
 bool FindNext(FindData* data);
 

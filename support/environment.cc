@@ -1,7 +1,7 @@
 #include "support/environment.h"
 
 #include "platform/arguments.h"
-#include "platform/host_paths.h"
+#include "platform/files/host_paths.h"
 
 namespace tarno::support {
 

@@ -7,7 +7,7 @@
 
 #include "platform/exit.h"
 #include "platform/video.h"
-#include "screen/keyboard.h"
+#include "platform/front_end.h"
 
 namespace tarno::support {
 namespace {
@@ -20,11 +20,22 @@ struct alignas(std::max_align_t) BlockHeader {
 struct Heap {
   size_t limit = 0;
   size_t in_use = 0;
+  KeyWait key_wait = nullptr;
 };
 
 Heap& H() {
   static Heap heap;
   return heap;
+}
+
+// Before the keyboard is up, a key straight from the front end.
+void WaitForAnyKey() {
+  if (H().key_wait != nullptr) {
+    H().key_wait();
+    return;
+  }
+  while (!platform::KeyWaiting()) platform::Delay(10);
+  platform::ReadKey();
 }
 
 bool WouldFit(size_t size) { return H().limit == 0 || H().in_use + size <= H().limit; }
@@ -100,10 +111,12 @@ void FatalBox(std::string_view message) {
   WriteAt(col, 12, "\xC0" + std::string(len + 2, '\xC4') + "\xD9");
   platform::SetTextAttribute(0x07);
   platform::SetLineWrap(true);
-  screen::GetKey();
+  WaitForAnyKey();
   platform::ClearScreen();
   platform::ExitProgram(0);
 }
+
+void SetFatalBoxKeyWait(KeyWait wait) { H().key_wait = wait; }
 
 void SetHeapLimitForTest(size_t bytes) { H().limit = bytes; }
 size_t HeapBytesInUse() { return H().in_use; }

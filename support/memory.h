@@ -24,6 +24,11 @@ uint16_t LargestBlock(uint16_t wanted);
 // for a key, clears the screen and ends the program with exit code 0.
 [[noreturn]] void FatalBox(std::string_view message);
 
+// How the fatal box waits for its key. The keyboard module installs its own reader;
+// until it does, the box reads the front end directly.
+using KeyWait = void (*)();
+void SetFatalBoxKeyWait(KeyWait wait);
+
 // A ceiling on the bytes the heap hands out, so tests can exhaust it; 0 for none.
 void SetHeapLimitForTest(size_t bytes);
 size_t HeapBytesInUse();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_system.h"
-#include "platform/host_paths.h"
+#include "platform/files/file_system.h"
+#include "platform/files/host_paths.h"
 
 namespace tarno::support {
 namespace {

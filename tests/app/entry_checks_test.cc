@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "support/process_env.h"
 #include "tests/app/test_env.h"
 

@@ -4,7 +4,7 @@
 
 #include "ballistics/file_set.h"
 #include "platform/exit.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "support/modules.h"
 #include "support/process_env.h"
 #include "tests/app/test_env.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "platform/dos_errors.h"
-#include "platform/fault_file_system.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 
 namespace tarno::engine {

@@ -13,7 +13,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/page_stack.h"
-#include "platform/fault_file_system.h"
+#include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 #include "tests/engine/index_test_env.h"
 

@@ -11,7 +11,7 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/verify.h"
-#include "platform/fault_file_system.h"
+#include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 #include "tests/engine/index_test_env.h"
 

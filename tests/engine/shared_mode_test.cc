@@ -15,8 +15,8 @@
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
-#include "platform/dos_errors.h"
-#include "platform/fault_file_system.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 
 namespace tarno::engine {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fieldedit/character_chart.h"
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/picture.h"
 #include "platform/country.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/keyboard.h"
 #include "support/char_set.h"
@@ -67,7 +67,7 @@ class LineEditorTest : public ::testing::Test {
     ResetPicturesForTest();
     ResetLineEditorForTest();
     ResetCharacterChartForTest();
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
     g_seen.clear();
     SetFieldKeyHook(RecordField);
   }

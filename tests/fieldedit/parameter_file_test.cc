@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/field_edit.h"
-#include "platform/file_system.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/testing/memory_file_system.h"
 #include "screen/keyboard.h"
 #include "screen/video_setup.h"
 #include "support/process_env.h"
@@ -38,7 +38,7 @@ class ParameterFileTest : public screen::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
     screen::SetSnowCheck(false);
     previous_ = platform::SetFileSystem(&fs_);
     g_errors = &errors_;
@@ -47,7 +47,7 @@ class ParameterFileTest : public screen::ScreenTest {
   void TearDown() override {
     g_errors = nullptr;
     platform::SetFileSystem(previous_);
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
     ScreenTest::TearDown();
   }
   void Read(const std::string& text) {
@@ -62,9 +62,9 @@ class ParameterFileTest : public screen::ScreenTest {
 
 TEST_F(ParameterFileTest, MissingFileKeepsTheDefaultsQuietly) {
   ReadParameterFile(kParameterFileName);
-  EXPECT_EQ(AV(), 112);
-  EXPECT_EQ(IV(), 7);
-  EXPECT_EQ(EV(), 15);
+  EXPECT_EQ(screen::AV(), 112);
+  EXPECT_EQ(screen::IV(), 7);
+  EXPECT_EQ(screen::EV(), 15);
   EXPECT_FALSE(screen::SnowCheck());
   EXPECT_TRUE(errors_.empty());
 }
@@ -115,13 +115,13 @@ TEST_F(ParameterFileTest, SettingsAndTheirErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
     screen::SetSnowCheck(false);
     errors_.clear();
     Read(c.text);
-    EXPECT_EQ(AV(), c.av);
-    EXPECT_EQ(IV(), c.iv);
-    EXPECT_EQ(EV(), c.ev);
+    EXPECT_EQ(screen::AV(), c.av);
+    EXPECT_EQ(screen::IV(), c.iv);
+    EXPECT_EQ(screen::EV(), c.ev);
     EXPECT_EQ(screen::SnowCheck(), c.snow);
     ASSERT_EQ(errors_.size(), c.rows2.size());
     for (size_t i = 0; i < c.rows2.size(); ++i) EXPECT_EQ(errors_[i].row2, c.rows2[i]);
@@ -155,9 +155,9 @@ TEST_F(ParameterFileTest, InitialiserReadsTheFileAndStartsFromAV) {
   screen::SetIdleHook(nullptr);
   fs_.SetContents(kParameterFileName, "AV=31\nEV=14\n");
   FieldEditModuleWork();
-  EXPECT_EQ(AV(), 31);
-  EXPECT_EQ(EV(), 14);
-  EXPECT_EQ(CurrentFieldAttr(), 31);
+  EXPECT_EQ(screen::AV(), 31);
+  EXPECT_EQ(screen::EV(), 14);
+  EXPECT_EQ(screen::CurrentFieldAttr(), 31);
   EXPECT_EQ(ScreenSaveDelay(), 150);
   EXPECT_TRUE(ScreenSaverRestart());
   EXPECT_EQ(screen::IdleHook(), &ScreenSaverPlaceholder);

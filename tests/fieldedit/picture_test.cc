@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "platform/country.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "tests/screen/screen_env.h"
 #include "tests/support/country_env.h"
 
@@ -22,7 +22,7 @@ class PictureTest : public screen::ScreenTest {
     support::ResetDatesForTest();
     screen::ScreenTest::SetUp();
     ResetPicturesForTest();
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
   }
   void TearDown() override {
     unsetenv("FTCOUNTRY");

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fieldedit/field_attributes.h"
+#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/picture.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/choose_box.h"
 #include "screen/cursor.h"
@@ -53,7 +53,7 @@ class PromptBoxTest : public screen::ScreenTest {
     support::ResetDatesForTest();
     support::DatesModuleWork();
     support::StringsModuleWork();
-    ResetFieldAttributesForTest();
+    screen::ResetFieldAttributesForTest();
     ResetPicturesForTest();
     ResetLineEditorForTest();
     platform::GotoXY(1, 10);

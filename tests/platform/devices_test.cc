@@ -1,4 +1,4 @@
-#include "platform/devices.h"
+#include "platform/files/devices.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
-#include "platform/fault_file_system.h"
-#include "platform/host_paths.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
+#include "platform/files/host_paths.h"
+#include "platform/testing/memory_file_system.h"
 
 namespace tarno::platform {
 namespace {

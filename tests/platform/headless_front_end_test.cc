@@ -1,4 +1,4 @@
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/exit.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 #include "platform/video.h"
 
 namespace tarno::platform {

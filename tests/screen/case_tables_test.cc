@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
-#include "platform/key_script.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/headless/key_script.h"
 #include "screen/keyboard.h"
 
 namespace tarno::screen {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/context_help.h"
 #include "screen/field_attributes.h"

@@ -9,9 +9,9 @@
 #include "platform/arguments.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/key_event.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 #include "screen/case_tables.h"
 #include "screen/mouse_keys.h"
 #include "tests/screen/fake_front_end.h"
@@ -331,6 +331,18 @@ TEST_F(KeyboardTest, OptionKDropsF11AndF12) {
     EXPECT_EQ(EnhancedKeyboard(), c.enhanced);
     EXPECT_EQ(GetKey(), c.first);
   }
+}
+
+TEST_F(KeyboardTest, WaitKeySecondsGivesTheKeyOrZeroAfterTheTime) {
+  StartHeadless("<wait 0.35> \"k\" <wait 10> \"z\"", false);
+  const int64_t start = platform::MonotonicMs();
+  EXPECT_EQ(WaitKeySeconds(2.0), 'k');
+  const int64_t got_key = platform::MonotonicMs();
+  EXPECT_GE(got_key - start, 350);
+  EXPECT_LT(got_key - start, 600);
+  EXPECT_EQ(WaitKeySeconds(0.5), 0);
+  EXPECT_GE(platform::MonotonicMs() - got_key, 500);
+  EXPECT_LT(platform::MonotonicMs() - got_key, 800);
 }
 
 }  // namespace

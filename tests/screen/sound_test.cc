@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 
 namespace tarno::screen {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/video.h"
 #include "screen/keyboard.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/video_setup.h"
 #include "support/memory.h"
 #include "tests/screen/screen_env.h"

@@ -10,7 +10,7 @@
 #include "platform/front_end.h"
 #include "platform/video.h"
 #include "screen/cursor.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/video_setup.h"
 #include "support/memory.h"
 #include "tests/screen/screen_env.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_file_system.h"
-#include "platform/file_system.h"
-#include "platform/memory_file_system.h"
+#include "platform/testing/fault_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/testing/memory_file_system.h"
 #include "screen/text_window.h"
 #include "support/process_env.h"
 #include "tests/screen/screen_env.h"

@@ -14,7 +14,7 @@
 
 #include "platform/video.h"
 #include "screen/text_window.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/video_setup.h"
 #include "tests/screen/screen_env.h"
 

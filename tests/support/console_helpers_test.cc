@@ -4,10 +4,9 @@
 
 #include "platform/exit.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
-#include "platform/key_script.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/headless/key_script.h"
 #include "platform/video.h"
-#include "screen/keyboard.h"
 
 namespace tarno::support {
 namespace {
@@ -18,8 +17,6 @@ class ConsoleHelpersTest : public ::testing::Test {
     platform::ResetVideoForTest();
     platform::ResetExitRoutinesForTest();
     platform::SetExitTestMode(true);
-    screen::ResetKeyboardForTest();
-    screen::KeyboardModuleWork();
   }
   void TearDown() override { platform::ResetFrontEndForTest(); }
   void Script(const char* text) {
@@ -47,18 +44,6 @@ TEST_F(ConsoleHelpersTest, ClearingKeepsTheCursorAndTheLeftPart) {
   ClearRow(4);
   EXPECT_EQ(At(1, 4), ' ');
   EXPECT_EQ(platform::WhereX(), 1);
-}
-
-TEST_F(ConsoleHelpersTest, WaitKeySecondsGivesTheKeyOrZeroAfterTheTime) {
-  Script("<wait 0.35> \"k\" <wait 10> \"z\"");
-  const int64_t start = platform::MonotonicMs();
-  EXPECT_EQ(WaitKeySeconds(2.0), 'k');
-  const int64_t got_key = platform::MonotonicMs();
-  EXPECT_GE(got_key - start, 350);
-  EXPECT_LT(got_key - start, 600);
-  EXPECT_EQ(WaitKeySeconds(0.5), 0);
-  EXPECT_GE(platform::MonotonicMs() - got_key, 500);
-  EXPECT_LT(platform::MonotonicMs() - got_key, 800);
 }
 
 }  // namespace

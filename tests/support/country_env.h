@@ -8,7 +8,7 @@
 
 #include "platform/country.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "support/dates.h"
 
 namespace tarno::support {

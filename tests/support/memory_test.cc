@@ -10,8 +10,8 @@
 
 #include "platform/exit.h"
 #include "platform/front_end.h"
-#include "platform/headless_front_end.h"
-#include "platform/key_script.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/headless/key_script.h"
 #include "platform/video.h"
 
 namespace tarno::support {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/testing/memory_file_system.h"
 
 namespace tarno::support {
 namespace {

@@ -1,0 +1,233 @@
+#include "platform/terminal/term_caps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+
+namespace tarno::platform {
+namespace {
+
+constexpr int kLegacyMagic = 0432;
+constexpr int kExtendedMagic = 01036;
+constexpr size_t kHeaderBytes = 12;
+constexpr int kMaxColorsIndex = 13;
+constexpr int kCursorAddressIndex = 10;
+// Real entries are at most 32 KiB; anything far larger is not an entry.
+constexpr size_t kMaxEntryBytes = 1 << 20;
+static_assert(kLegacyMagic == 0x11A && kExtendedMagic == 0x21E);
+
+int16_t Int16At(std::string_view b, size_t off) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[off])) |
+                              static_cast<uint16_t>(static_cast<uint8_t>(b[off + 1]) << 8));
+}
+
+int32_t Int32At(std::string_view b, size_t off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[off + i]);
+  return static_cast<int32_t>(v);
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+bool Contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
+
+// A terminal name family: `prefix` matches the start of TERM; with `whole_word` the name
+// must end there or continue with '-' ("st", "st-256color", but not "stv52").
+struct Family {
+  const char* prefix;
+  bool whole_word;
+};
+
+bool Matches(std::string_view name, const Family& f) {
+  const std::string_view p(f.prefix);
+  if (!StartsWith(name, p)) return false;
+  return !f.whole_word || name.size() == p.size() || name[p.size()] == '-';
+}
+
+bool MatchesAny(std::string_view name, const Family* table, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (Matches(name, table[i])) return true;
+  }
+  return false;
+}
+
+constexpr Family kAnsiFamilies[] = {
+    {"xterm", false}, {"screen", false},    {"tmux", false},   {"rxvt", false},
+    {"linux", false}, {"vt1", false},       {"vt2", false},    {"konsole", false},
+    {"gnome", false}, {"alacritty", false}, {"kitty", false},  {"foot", false},
+    {"st", true},     {"wezterm", false},   {"putty", false},  {"cygwin", false},
+    {"ansi", false},  {"contour", true},    {"ghostty", true},
+};
+
+// DEC VT100/VT220 names: addressable but without colour.
+constexpr Family kMonochromeFamilies[] = {{"vt1", false}, {"vt2", false}};
+
+// Terminals that honour ESC[?2026h/l. screen and the Linux console do not.
+constexpr Family kSyncFamilies[] = {
+    {"tmux", false},       {"foot", true},          {"kitty", true},
+    {"xterm-kitty", true}, {"alacritty", true},     {"wezterm", true},
+    {"contour", true},     {"xterm-ghostty", true}, {"ghostty", true},
+};
+
+// A name that may become part of a path: no separators, no leading dot, printable.
+bool SafeFileName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || u < 0x21 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+// Reads a regular file of at most kMaxEntryBytes; false otherwise. Non-blocking open, so a
+// FIFO planted in the search path cannot hang the start-up.
+bool ReadSmallFile(const std::string& path, std::string* out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+            static_cast<uint64_t>(st.st_size) <= kMaxEntryBytes;
+  out->clear();
+  char buf[4096];
+  while (ok) {
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    out->append(buf, static_cast<size_t>(got));
+    if (out->size() > kMaxEntryBytes) ok = false;
+  }
+  close(fd);
+  return ok;
+}
+
+bool FindEntry(const std::string& name, const std::vector<std::string>& dirs,
+               TerminfoEntry* entry) {
+  if (!SafeFileName(name)) return false;
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
+  std::string bytes;
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    for (const std::string& sub : {std::string(1, name[0]), std::string(hex)}) {
+      if (ReadSmallFile(dir + "/" + sub + "/" + name, &bytes) && ParseTerminfo(bytes, entry)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int NormalizeColors(int n) {
+  if (n >= 16) return 16;
+  if (n >= 8) return 8;
+  return 2;
+}
+
+}  // namespace
+
+bool ParseTerminfo(std::string_view b, TerminfoEntry* entry) {
+  if (b.size() < kHeaderBytes) return false;
+  const int magic = static_cast<uint16_t>(Int16At(b, 0));
+  if (magic != kLegacyMagic && magic != kExtendedMagic) return false;
+  const size_t number_bytes = magic == kExtendedMagic ? 4 : 2;
+  const int names = Int16At(b, 2);
+  const int bools = Int16At(b, 4);
+  const int numbers = Int16At(b, 6);
+  const int strings = Int16At(b, 8);
+  const int table_size = Int16At(b, 10);
+  if (names < 0 || bools < 0 || numbers < 0 || strings < 0 || table_size < 0) return false;
+  // All sizes are below 2^15, so these sums cannot overflow.
+  size_t off = kHeaderBytes + static_cast<size_t>(names) + static_cast<size_t>(bools);
+  if (off % 2 != 0) ++off;
+  const size_t numbers_at = off;
+  const size_t strings_at = numbers_at + static_cast<size_t>(numbers) * number_bytes;
+  const size_t table_at = strings_at + static_cast<size_t>(strings) * 2;
+  const size_t table_end = table_at + static_cast<size_t>(table_size);
+  if (table_end > b.size()) return false;
+
+  TerminfoEntry e;
+  if (numbers > kMaxColorsIndex) {
+    const size_t at = numbers_at + kMaxColorsIndex * number_bytes;
+    const int32_t v = number_bytes == 4 ? Int32At(b, at) : Int16At(b, at);
+    e.max_colors = v >= 0 ? static_cast<int>(v) : -1;
+  }
+  if (strings > kCursorAddressIndex) {
+    const int str_off = Int16At(b, strings_at + kCursorAddressIndex * 2);
+    if (str_off >= 0 && str_off < table_size) {
+      const std::string_view table = b.substr(table_at, static_cast<size_t>(table_size));
+      const size_t nul = table.find('\0', static_cast<size_t>(str_off));
+      // An unterminated string is damage; an empty one is as good as none.
+      if (nul == std::string_view::npos) return false;
+      e.has_cursor_address = nul > static_cast<size_t>(str_off);
+    }
+  }
+  *entry = e;
+  return true;
+}
+
+TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_fn,
+                          const std::vector<std::string>& system_dirs) {
+  auto env = [&](const char* var) -> const char* { return getenv_fn ? getenv_fn(var) : nullptr; };
+  TermCaps caps;
+  const char* term_c = env("TERM");
+  const std::string term = term_c != nullptr ? term_c : "";
+
+  caps.linux_console = term == "linux" || StartsWith(term, "linux-");
+  caps.sync_update = MatchesAny(term, kSyncFamilies, std::size(kSyncFamilies));
+
+  if (term.empty() || term == "dumb") {
+    caps.cursor_addressable = false;
+    caps.colors = 2;
+    return caps;
+  }
+
+  std::vector<std::string> dirs;
+  if (const char* t = env("TERMINFO"); t != nullptr && *t != '\0') dirs.emplace_back(t);
+  if (const char* h = env("HOME"); h != nullptr && *h != '\0') {
+    dirs.push_back(std::string(h) + "/.terminfo");
+  }
+  dirs.insert(dirs.end(), system_dirs.begin(), system_dirs.end());
+
+  TerminfoEntry entry;
+  if (FindEntry(term, dirs, &entry)) {
+    caps.cursor_addressable = entry.has_cursor_address;
+    caps.colors = NormalizeColors(entry.max_colors);
+  } else if (MatchesAny(term, kAnsiFamilies, std::size(kAnsiFamilies))) {
+    caps.cursor_addressable = true;
+    if (MatchesAny(term, kMonochromeFamilies, std::size(kMonochromeFamilies))) {
+      caps.colors = 2;
+    } else if (Contains(term, "256color") || Contains(term, "16color") ||
+               Contains(term, "direct")) {
+      caps.colors = 16;
+    } else {
+      caps.colors = 8;
+    }
+  } else {
+    caps.cursor_addressable = false;
+    caps.colors = 2;
+  }
+
+  if (const char* ct = env("COLORTERM"); ct != nullptr && caps.colors == 8) {
+    const std::string_view v(ct);
+    if (v == "truecolor" || v == "24bit") caps.colors = 16;
+  }
+  if (env("NO_COLOR") != nullptr) caps.colors = 2;
+  return caps;
+}
+
+TermCaps DetectTermCaps(const std::function<const char*(const char*)>& getenv_fn) {
+  return DetectTermCapsIn(getenv_fn, {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"});
+}
+
+}  // namespace tarno::platform

@@ -1,0 +1,95 @@
+// A FileSystem that passes every call to another one and injects faults on request:
+// the Nth read, write, seek, commit or close fails with a chosen DOS code, the Nth read or
+// write moves fewer bytes than asked, and opens and creates of a chosen path fail.
+//
+// Calls are counted per operation from the last ResetCounters (or construction); the
+// first call is number 1. A fault armed for call N applies to that call only, or to it
+// and every later one when `and_after` is set (a disk that stays broken). Faults stay
+// armed until ClearFaults.
+#ifndef TARNO_PLATFORM_TESTING_FAULT_FILE_SYSTEM_H_
+#define TARNO_PLATFORM_TESTING_FAULT_FILE_SYSTEM_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_system.h"
+
+namespace tarno::platform {
+
+enum class FaultOp { kOpen, kRead, kWrite, kSeek, kCommit, kClose };
+inline constexpr size_t kFaultOpCount = static_cast<size_t>(FaultOp::kClose) + 1;
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  // `base` is not owned and must outlive this wrapper.
+  explicit FaultFileSystem(FileSystem* base);
+
+  // The Nth call of `op` fails with `error` without reaching the base file system, so
+  // a failed read or write moves nothing and leaves the file pointer alone. A failed
+  // close still closes the base handle, so injecting it leaks nothing. For kOpen the
+  // count covers Open and Create together.
+  void FailNth(FaultOp op, int64_t nth, int error, bool and_after = false);
+
+  // The Nth read or write (`op` kRead or kWrite; others are ignored) moves at most
+  // `count` bytes: the base transfers that many and the call reports success.
+  void ShortNth(FaultOp op, int64_t nth, size_t count, bool and_after = false);
+
+  // Every Open and Create of exactly this path fails with `error`.
+  void FailOpenOf(const std::string& path, int error);
+
+  void ClearFaults();
+
+  // Calls of `op` since the last reset, the failing and short ones included.
+  int64_t Count(FaultOp op) const;
+  // Faults that took effect since the last reset.
+  int64_t InjectedCount() const { return injected_; }
+  void ResetCounters();
+
+  int Create(const std::string& path, FileHandle* handle) override;
+  int Open(const std::string& path, FileAccess access, FileSharing sharing,
+           FileHandle* handle) override;
+  int Read(FileHandle handle, void* buffer, size_t count, size_t* moved) override;
+  int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override;
+  int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
+  // Counted as one seek and one read or write, and faulted as those two would be.
+  PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override;
+  PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
+                           size_t count) override;
+  int Size(FileHandle handle, int64_t* size) override;
+  int Close(FileHandle handle) override;
+  int Commit(FileHandle handle) override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+
+ private:
+  struct Fault {
+    FaultOp op;
+    int64_t nth;
+    bool and_after;
+    bool is_short;
+    int error;     // failing faults
+    size_t count;  // short transfers
+  };
+
+  // Counts a call of `op` and returns the fault that applies to it, or null.
+  const Fault* Next(FaultOp op);
+  int OpenFault(const std::string& path);
+
+  FileSystem* base_;
+  std::vector<Fault> faults_;
+  std::map<std::string, int> failing_paths_;
+  std::array<int64_t, kFaultOpCount> counts_ = {};
+  int64_t injected_ = 0;
+};
+
+}  // namespace tarno::platform
+
+#endif  // TARNO_PLATFORM_TESTING_FAULT_FILE_SYSTEM_H_

@@ -1,0 +1,92 @@
+// A FileSystem over an in-memory map from path to bytes, for tests of everything that
+// stores files. It answers as the POSIX file system does, errors included: opening a
+// missing file gives 2, a handle is invalid after Close (6), reading a write-only handle
+// gives 5, locks of other handles conflict (33).
+//
+// Paths are plain keys: there are no directories, so "a/b" and "a//b" are two files and
+// a path never gives 3 except the empty one. Handles start at 5 and are never reused.
+#ifndef TARNO_PLATFORM_TESTING_MEMORY_FILE_SYSTEM_H_
+#define TARNO_PLATFORM_TESTING_MEMORY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_system.h"
+
+namespace tarno::platform {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  // The largest file this file system holds; a write that would grow a file past it
+  // gives 31, as a file too large for the disk would.
+  static constexpr int64_t kMaxFileSize = int64_t{1} << 30;
+
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+  MemoryFileSystem(const MemoryFileSystem&) = delete;
+  MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+
+  int Create(const std::string& path, FileHandle* handle) override;
+  int Open(const std::string& path, FileAccess access, FileSharing sharing,
+           FileHandle* handle) override;
+  int Read(FileHandle handle, void* buffer, size_t count, size_t* moved) override;
+  int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override;
+  int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
+  int Size(FileHandle handle, int64_t* size) override;
+  int Close(FileHandle handle) override;
+  int Commit(FileHandle handle) override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
+  int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+
+  // A lock on the file's bytes [offset, offset + length) held by "another program": it
+  // conflicts with every handle of this file system, as a lock of a writable handle
+  // does. The file must exist (false otherwise). ClearForeignLocks removes them all.
+  bool SetForeignLock(const std::string& path, int64_t offset, int64_t length);
+  void ClearForeignLocks(const std::string& path);
+
+  // Test access to the stored bytes, past the handles.
+  void SetContents(const std::string& path, std::string bytes);
+  std::optional<std::string> Contents(const std::string& path) const;
+  // Names of the stored files, in byte order.
+  std::vector<std::string> FileNames() const;
+  // Handles open now; a test that closes everything it opened expects 0.
+  int OpenHandleCount() const;
+
+ private:
+  struct Lock {
+    FileHandle owner;
+    int64_t begin;
+    int64_t end;  // one past the last byte
+    bool shared;
+  };
+  struct Node {
+    std::string bytes;
+    std::vector<Lock> locks;
+  };
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    FileAccess access;
+    int64_t position = 0;
+  };
+
+  OpenFile* Find(FileHandle handle);
+  FileHandle AddHandle(std::shared_ptr<Node> node, FileAccess access);
+  static constexpr FileHandle kForeignOwner = -2;
+  static void DropLocks(Node* node, FileHandle owner, int64_t begin, int64_t end);
+
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<FileHandle, OpenFile> handles_;
+  FileHandle next_handle_ = 5;
+};
+
+}  // namespace tarno::platform
+
+#endif  // TARNO_PLATFORM_TESTING_MEMORY_FILE_SYSTEM_H_
