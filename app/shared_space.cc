@@ -24,7 +24,7 @@ struct SharedSpaceModule {
   std::unique_ptr<uint8_t[]> created;  // a block of our own
 };
 
-SharedSpaceModule& S() {
+SharedSpaceModule& State() {
   static SharedSpaceModule state;
   return state;
 }
@@ -100,7 +100,7 @@ uint32_t DecodeSpaceAddress(std::string_view chars) {
 
 LocatedSpace LocateSharedSpace(const std::vector<std::string>& args, std::string_view signature,
                                int space_size) {
-  SharedSpaceModule& s = S();
+  SharedSpaceModule& s = State();
   const size_t block_size = static_cast<size_t>(space_size) + kBlockHeaderSize;
   for (size_t i = 1; i < args.size(); ++i) {
     if (!WellFormedToken(args[i])) continue;
@@ -170,7 +170,7 @@ std::string BuildFileSearchPath(const char* ftpath, const char* path,
 }
 
 void ReleaseSharedSpace() {
-  SharedSpaceModule& s = S();
+  SharedSpaceModule& s = State();
   support::SetSharedSpace(nullptr);
   s.inherited.Unmap();  // the parent's block stays for the parent
   s.created.reset();

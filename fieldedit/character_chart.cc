@@ -11,14 +11,13 @@ namespace tarno::fieldedit {
 namespace {
 
 using screen::KeyCode;
+namespace key = platform::key;
 
 constexpr int kChartCol = 7, kChartRow = 3;
 constexpr int kChartWidth = 65;
 constexpr uint8_t kChartAttr = 31;
 constexpr uint8_t kChartShadow = 8;
 constexpr uint8_t kCellHighlight = 240;
-constexpr KeyCode kEnter = 13, kEsc = 27, kF1 = 187, kF2 = 188;
-constexpr KeyCode kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
 
 using Grid = std::array<std::array<uint8_t, kChartCols>, kChartRows>;
 
@@ -97,7 +96,7 @@ struct ChartModule {
   int row = 1;
 };
 
-ChartModule& S() {
+ChartModule& State() {
   static ChartModule s;
   return s;
 }
@@ -157,7 +156,7 @@ bool CharacterChart(KeyCode* key) {
   if (w == nullptr) return false;
   WriteGrid(w);
   screen::SetWindowShown(true, w);
-  int col = S().col, row = S().row;
+  int col = State().col, row = State().row;
   if (!Filled(col, row)) col = 8, row = 1;
   bool picked = false;
   for (;;) {
@@ -166,8 +165,8 @@ bool CharacterChart(KeyCode* key) {
     const KeyCode k = screen::GetKey();
     const bool extended = screen::LastKeyExtended();
     screen::WindowPaintAttr(1, kChartAttr, col, row, w);
-    if (!extended && k == kEsc) break;
-    if (!extended && k == kEnter) {
+    if (!extended && k == key::kEsc) break;
+    if (!extended && k == key::kEnter) {
       *key = ChartCell(col, row);
       picked = true;
       break;
@@ -178,36 +177,36 @@ bool CharacterChart(KeyCode* key) {
       break;
     }
     if (!extended) continue;
-    if (k == kF2) {
-      *key = kF2;
+    if (k == key::kF2) {
+      *key = key::kF2;
       picked = true;
       break;
     }
     switch (k) {
-      case kF1:
+      case key::kF1:
         ShowHelp();
         break;
-      case kUp:
+      case key::kUp:
         Step(0, -1, &col, &row);
         break;
-      case kDown:
+      case key::kDown:
         Step(0, 1, &col, &row);
         break;
-      case kLeft:
+      case key::kLeft:
         Step(-1, 0, &col, &row);
         break;
-      case kRight:
+      case key::kRight:
         Step(1, 0, &col, &row);
         break;
       default:
         break;
     }
   }
-  if (picked) S().col = col, S().row = row;
+  if (picked) State().col = col, State().row = row;
   screen::CloseWindow(&w);
   return picked;
 }
 
-void ResetCharacterChartForTest() { S() = ChartModule{}; }
+void ResetCharacterChartForTest() { State() = ChartModule{}; }
 
 }  // namespace tarno::fieldedit

@@ -16,11 +16,8 @@ namespace tarno::fieldedit {
 namespace {
 
 using screen::KeyCode;
+namespace key = platform::key;
 
-constexpr KeyCode kBackspace = 8, kTab = 9, kCtrlEnter = 10, kEnter = 13, kEsc = 27;
-constexpr KeyCode kShiftTab = 143, kF5 = 191, kF10 = 196, kHome = 199, kUp = 200;
-constexpr KeyCode kLeft = 203, kRight = 205, kEnd = 207, kDown = 208, kIns = 210, kDel = 211;
-constexpr KeyCode kCtrlLeft = 243, kCtrlRight = 244, kAltF1 = 232;
 
 // Persistent settings and results, and the state of the call that is running.
 struct EditorModule {
@@ -56,7 +53,7 @@ struct EditorModule {
   screen::CursorState* cursor = nullptr;
 };
 
-EditorModule& S() {
+EditorModule& State() {
   static EditorModule s;
   return s;
 }
@@ -76,29 +73,29 @@ bool IsSeparator(uint8_t c) {
   return kSeparators.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-int Length() { return static_cast<int>(S().buf.size()); }
-uint8_t PicAt(int p) { return static_cast<uint8_t>(S().pic[p - 1]); }
-uint8_t BufAt(int p) { return static_cast<uint8_t>(S().buf[p - 1]); }
+int Length() { return static_cast<int>(State().buf.size()); }
+uint8_t PicAt(int p) { return static_cast<uint8_t>(State().pic[p - 1]); }
+uint8_t BufAt(int p) { return static_cast<uint8_t>(State().buf[p - 1]); }
 bool LiteralAt(int p) { return p >= 1 && p <= Length() && !IsPlaceholder(PicAt(p)); }
-bool AtEdgePosition() { return S().pos == 1 || S().pos == Length(); }
+bool AtEdgePosition() { return State().pos == 1 || State().pos == Length(); }
 // The character before the cursor; 0 (not a word character) at the first position.
-uint8_t Before() { return S().pos > 1 ? BufAt(S().pos - 1) : 0; }
-uint8_t Under() { return S().pos <= Length() ? BufAt(S().pos) : 0; }
+uint8_t Before() { return State().pos > 1 ? BufAt(State().pos - 1) : 0; }
+uint8_t Under() { return State().pos <= Length() ? BufAt(State().pos) : 0; }
 
 void RejectBeep() {
   screen::Beep(kRejectBeepHz, kRejectBeepSeconds);
-  S().valid = false;
+  State().valid = false;
 }
 void EdgeClick() { screen::Beep(kEdgeClickHz, kEdgeClickSeconds); }
 
 void PutChars(std::string_view chars, int screen_col) {
   const uint8_t attr = screen::EV();
-  screen::WindowWrite(EscapeFieldChars(chars, attr), attr, screen_col, S().row, nullptr);
+  screen::WindowWrite(EscapeFieldChars(chars, attr), attr, screen_col, State().row, nullptr);
 }
 
 // The edit buffer (its visible part when a display width is set) at the field's column.
 void Redraw() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   if (s.hidden) return;
   if (s.display_width > 0) {
     const size_t from = std::min(static_cast<size_t>(s.first_visible - 1), s.buf.size());
@@ -109,14 +106,14 @@ void Redraw() {
 }
 
 void PlaceCursor() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   s.cursor->col = static_cast<uint8_t>(std::clamp(s.screen_col, 1, 255));
   s.cursor->row = static_cast<uint8_t>(std::clamp(s.row, 1, 255));
   screen::SetCursorPosition(*s.cursor);
 }
 
 void ApplyCursorShape() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const screen::CursorState& shape = s.insert_mode ? screen::BlockCursor() : screen::NormalCursor();
   s.cursor->start_line = shape.start_line;
   s.cursor->end_line = shape.end_line;
@@ -126,7 +123,7 @@ void ApplyCursorShape() {
 // One step of the position; with a display width the view scrolls when the position
 // leaves it.
 void StepPosition(int dir) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   s.pos += dir;
   if (s.display_width <= 0) {
     s.screen_col += dir;
@@ -141,7 +138,7 @@ void StepPosition(int dir) {
 // Moves to the next placeholder that way, or to the end of the buffer. Returns false
 // when the cursor already stood at that end.
 bool StepToPlaceholder(int dir) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const int len = Length();
   if (dir < 0 ? s.pos <= 1 : s.pos >= len) return false;
   do {
@@ -156,7 +153,7 @@ bool StepToPlaceholder(int dir) {
 
 // Moves the cursor one placeholder left (dir -1) or right (+1), clicking at the ends.
 void Move(int dir) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   if (!StepToPlaceholder(dir) && !s.handling_end && s.value_length != 1) EdgeClick();
   s.at_edge = AtEdgePosition();
   if (LiteralAt(s.pos)) {
@@ -170,7 +167,7 @@ void Move(int dir) {
 // After an insertion at the cursor: the characters pushed onto literal positions move
 // on by one, and the literals go back in place.
 void RealignRightward() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const int len = Length();
   for (int p = s.pos; p <= len - 1; ++p) {
     if (!LiteralAt(p)) continue;
@@ -183,7 +180,7 @@ void RealignRightward() {
 // After a deletion at the cursor: the characters pulled onto literal positions move back
 // by one, and the literals go back in place.
 void RealignLeftward() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const int len = Length();
   for (int p = len; p > s.pos && p >= 2; --p) {
     if (!LiteralAt(p)) continue;
@@ -194,7 +191,7 @@ void RealignLeftward() {
 }
 
 void DeleteUnderCursor() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   if (s.pos > Length()) return;
   s.buf.erase(static_cast<size_t>(s.pos - 1), 1);
   if (s.type == 'N') {
@@ -211,7 +208,7 @@ void DeleteUnderCursor() {
 }
 
 void MoveToFirstPlaceholder() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   // One move reaches the first placeholder; a picture of literals only bounces back.
   if (LiteralAt(s.pos)) Move(1);
 }
@@ -219,7 +216,7 @@ void MoveToFirstPlaceholder() {
 // The decimal character typed in the integer part of a numeric field: the digits left of
 // the cursor become the integer part, and the cursor goes to the first decimal.
 void TypeDecimalPoint() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const bool had_minus = s.buf.find('-') != std::string::npos;
   const double number = support::TextToReal(std::string_view(s.buf).substr(0, s.pos - 1));
   std::string text = support::RealToText(number, s.width, s.precision);
@@ -233,7 +230,7 @@ void TypeDecimalPoint() {
 }
 
 void StoreTyped(KeyCode key) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const char ch = static_cast<char>(key);
   if (s.type == 'N') {
     if (ch != Decimal()) {
@@ -262,7 +259,7 @@ void StoreTyped(KeyCode key) {
 }
 
 void HandleTyped(KeyCode key) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   const support::CharSet& numeric = support::NumericEntrySet();
   if (support::SetContains(numeric, key) && key != ' ' && s.first_key_clears) {
     std::fill(s.buf.begin(), s.buf.end(), ' ');
@@ -309,7 +306,7 @@ void HandleTyped(KeyCode key) {
 }
 
 void HandleEnd() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   s.handling_end = true;
   Move(1);
   if (s.at_edge && Under() == ' ') {
@@ -332,16 +329,16 @@ void HandleEnd() {
 }
 
 void HandleOtherKey(KeyCode key) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   s.valid = false;
   s.at_edge = false;
   s.first_key_clears = false;
   bool redraw = false;
   switch (key) {
-    case kBackspace:
-    case kLeft:
+    case key::kBackspace:
+    case key::kLeft:
       Move(-1);
-      if (key == kBackspace && s.type != 'N') {
+      if (key == key::kBackspace && s.type != 'N') {
         if (s.insert_mode) {
           s.buf.erase(static_cast<size_t>(s.pos - 1), 1);
           s.buf.push_back(' ');
@@ -352,7 +349,7 @@ void HandleOtherKey(KeyCode key) {
         redraw = true;
       }
       break;
-    case kF5:
+    case key::kF5:
       for (size_t i = 0; i < s.buf.size(); ++i) {
         if (IsPlaceholder(static_cast<uint8_t>(s.pic[i]))) s.buf[i] = ' ';
       }
@@ -360,32 +357,32 @@ void HandleOtherKey(KeyCode key) {
       MoveToFirstPlaceholder();
       redraw = true;
       break;
-    case kHome:
+    case key::kHome:
       redraw = s.first_visible != 1;
       s.pos = 1, s.screen_col = s.col, s.first_visible = 1;
       MoveToFirstPlaceholder();
       break;
-    case kRight:
+    case key::kRight:
       Move(1);
       break;
-    case kEnd:
+    case key::kEnd:
       HandleEnd();
       break;
-    case kIns:
+    case key::kIns:
       s.insert_mode = !s.insert_mode;
       ApplyCursorShape();
       break;
-    case kDel:
+    case key::kDel:
       DeleteUnderCursor();
       redraw = true;
       break;
-    case kCtrlLeft:
+    case key::kCtrlLeft:
       if (!IsWordChar(Before())) {
         while (!IsWordChar(Under()) && !s.at_edge) Move(-1);
       }
       while (IsWordChar(Before()) && !s.at_edge) Move(-1);
       break;
-    case kCtrlRight:
+    case key::kCtrlRight:
       if (IsWordChar(Under())) {
         do Move(1);
         while (IsWordChar(Before()) && !s.at_edge);
@@ -406,7 +403,7 @@ void HandleOtherKey(KeyCode key) {
 }
 
 bool IsExitKey(KeyCode key, bool extended) {
-  if (key == kEnter || key == kEsc || key == kTab || key == kShiftTab || key == kCtrlEnter) {
+  if (key == key::kEnter || key == key::kEsc || key == key::kTab || key == key::kShiftTab || key == key::kCtrlEnter) {
     return true;
   }
   return extended && support::SetContains(support::ExitKeySet(), key);
@@ -414,26 +411,26 @@ bool IsExitKey(KeyCode key, bool extended) {
 
 KeyCode ReportedExitKey(KeyCode key) {
   switch (key) {
-    case kTab:
-      return kDown;
-    case kShiftTab:
-      return kUp;
-    case kCtrlEnter:
-      return kF10;
+    case key::kTab:
+      return key::kDown;
+    case key::kShiftTab:
+      return key::kUp;
+    case key::kCtrlEnter:
+      return key::kF10;
     default:
       return key;
   }
 }
 
 void KeyLoop() {
-  EditorModule& s = S();
+  EditorModule& s = State();
   while (!s.exit) {
     s.valid = true;
     if (s.key_hook != nullptr) s.key_hook(s.screen_col, s.row, s.window);
     KeyCode key = screen::GetKey();
     bool extended = screen::LastKeyExtended();
     bool from_chart = false;
-    if (extended && key == kAltF1) {
+    if (extended && key == key::kAltF1) {
       KeyCode picked = 0;
       const bool chosen = CharacterChart(&picked);
       ApplyCursorShape();
@@ -446,7 +443,7 @@ void KeyLoop() {
     if (IsExitKey(key, extended)) {
       s.exit_key = ReportedExitKey(key);
       // Ctrl-Enter leaves as F10, and reads as the extended key F10 is.
-      if (key == kCtrlEnter) screen::MarkLastKeyExtended();
+      if (key == key::kCtrlEnter) screen::MarkLastKeyExtended();
       s.exit = true;
     } else if (!extended && (key >= 32 || from_chart)) {
       HandleTyped(key);
@@ -462,7 +459,7 @@ void KeyLoop() {
 
 void EditField(int col, int row, std::string* value, char type, std::string_view picture,
                int display_width, uint8_t exit_colour, screen::TextWindow* window) {
-  EditorModule& s = S();
+  EditorModule& s = State();
   s.window = window;
   s.type = type;
   s.picture = picture;
@@ -523,7 +520,7 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   // The new value.
   std::string result;
   if (type == 'N') {
-    if (s.exit_key == kEsc) s.buf = "0";
+    if (s.exit_key == key::kEsc) s.buf = "0";
     result = FormatNumber(s.buf, s.width, s.precision);
   } else {
     for (size_t i = 0; i < s.buf.size(); ++i) {
@@ -546,10 +543,10 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   SetBlankEmptyValues(true);
   ShowField(col, row, result, type, picture, 0, s.display_width, exit_colour, window);
 
-  s.backward = s.exit_key == kUp;
-  if (s.exit_key == kEnter || s.exit_key == kDown || s.exit_key == 0) {
+  s.backward = s.exit_key == key::kUp;
+  if (s.exit_key == key::kEnter || s.exit_key == key::kDown || s.exit_key == 0) {
     ++s.current_field;
-  } else if (s.exit_key == kUp && s.current_field > 1) {
+  } else if (s.exit_key == key::kUp && s.current_field > 1) {
     --s.current_field;
   }
   screen::SetCursorShape(saved);
@@ -560,19 +557,19 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   if (s.resume_position != 0) s.resume_position = static_cast<uint8_t>(s.pos);
 }
 
-screen::KeyCode EditExitKey() { return S().exit_key; }
-bool FieldChanged() { return S().changed; }
-bool BackwardExit() { return S().backward; }
-uint16_t CurrentField() { return S().current_field; }
-void SetCurrentField(uint16_t field) { S().current_field = field; }
-bool InsertMode() { return S().insert_mode; }
-void SetInsertMode(bool on) { S().insert_mode = on; }
-uint8_t ResumePosition() { return S().resume_position; }
-void SetResumePosition(uint8_t position) { S().resume_position = position; }
-void SetFieldKeyHook(FieldKeyRoutine hook) { S().key_hook = hook; }
-FieldKeyRoutine FieldKeyHook() { return S().key_hook; }
-void ClearEditHooks() { S().key_hook = nullptr; }
+screen::KeyCode EditExitKey() { return State().exit_key; }
+bool FieldChanged() { return State().changed; }
+bool BackwardExit() { return State().backward; }
+uint16_t CurrentField() { return State().current_field; }
+void SetCurrentField(uint16_t field) { State().current_field = field; }
+bool InsertMode() { return State().insert_mode; }
+void SetInsertMode(bool on) { State().insert_mode = on; }
+uint8_t ResumePosition() { return State().resume_position; }
+void SetResumePosition(uint8_t position) { State().resume_position = position; }
+void SetFieldKeyHook(FieldKeyRoutine hook) { State().key_hook = hook; }
+FieldKeyRoutine FieldKeyHook() { return State().key_hook; }
+void ClearEditHooks() { State().key_hook = nullptr; }
 
-void ResetLineEditorForTest() { S() = EditorModule{}; }
+void ResetLineEditorForTest() { State() = EditorModule{}; }
 
 }  // namespace tarno::fieldedit

@@ -16,7 +16,7 @@ struct PictureModule {
   bool blank_empty_values = true;
 };
 
-PictureModule& S() {
+PictureModule& State() {
   static PictureModule s;
   return s;
 }
@@ -115,7 +115,7 @@ std::string FormatUnderPicture(std::string_view value, char type, int start, int
     } else {
       out = canonical;
     }
-  } else if (S().blank_empty_values && value.find_first_not_of(' ') == std::string_view::npos) {
+  } else if (State().blank_empty_values && value.find_first_not_of(' ') == std::string_view::npos) {
     out.assign(e.size(), ' ');
   } else {
     size_t next = 0;
@@ -169,24 +169,24 @@ int ShowField(int col, int row, std::string_view value, char type, std::string_v
 }
 
 const support::CharSet& PlaceholderSet() {
-  if (!S().placeholders_built) BuildPlaceholderSet();
-  return S().placeholders;
+  if (!State().placeholders_built) BuildPlaceholderSet();
+  return State().placeholders;
 }
 
 bool IsPlaceholder(uint8_t c) { return support::SetContains(PlaceholderSet(), c); }
 
 void BuildPlaceholderSet() {
-  support::SetFromText(S().placeholders, kPlaceholderChars);
-  S().placeholders_built = true;
+  support::SetFromText(State().placeholders, kPlaceholderChars);
+  State().placeholders_built = true;
 }
 
-bool BlankEmptyValues() { return S().blank_empty_values; }
-void SetBlankEmptyValues(bool on) { S().blank_empty_values = on; }
+bool BlankEmptyValues() { return State().blank_empty_values; }
+void SetBlankEmptyValues(bool on) { State().blank_empty_values = on; }
 
 uint8_t DefaultFieldColour() { return screen::AV(); }
 
 void ResetPicturesForTest() {
-  S() = PictureModule{};
+  State() = PictureModule{};
   BuildPlaceholderSet();
 }
 

@@ -14,7 +14,8 @@
 namespace tarno::fieldedit {
 namespace {
 
-constexpr screen::KeyCode kEnter = 13, kEsc = 27, kF1 = 187, kF10 = 196;
+namespace key = platform::key;
+
 constexpr int kMaxBoxWidth = 78;
 constexpr size_t kMaxAnswer = 255;
 
@@ -91,7 +92,7 @@ std::string PromptBox(char type, std::string_view prompt, std::string_view defau
       bool valid = true;
       EditField(prompt_len + 1, 1, &edited, type, pic, visible, field_colour, box);
       key = EditExitKey();
-      if (key != kEsc && key != kF1) {
+      if (key != key::kEsc && key != key::kF1) {
         valid = !validate || validate(edited);
         answer = LeftJustify(edited, n);
         if (type != 'N') edited = answer;
@@ -99,18 +100,18 @@ std::string PromptBox(char type, std::string_view prompt, std::string_view defau
         ShowField(prompt_len + 1, 1, shown_as_stored ? answer : edited, type, pic, 0, visible,
                   field_colour, box);
       }
-      if (key == kF1) {
+      if (key == key::kF1) {
         if (help) help();
-      } else if (!error_text.empty() && !valid && key != kEsc) {
+      } else if (!error_text.empty() && !valid && key != key::kEsc) {
         ErrorMessage(error_text);
       }
-      if ((valid && (key == kEnter || key == kF10)) || key == kEsc) break;
+      if ((valid && (key == key::kEnter || key == key::kF10)) || key == key::kEsc) break;
     }
     screen::CloseWindow(&box);
   }
   screen::SetCursorShape(saved);
   screen::SetCursorPosition(saved);
-  if (key == kEsc) answer = LeftJustify(default_answer, n, true);
+  if (key == key::kEsc) answer = LeftJustify(default_answer, n, true);
   screen::SetLastEndingKey(key);
   return answer;
 }

@@ -5,22 +5,26 @@
 namespace tarno::platform {
 namespace {
 
-std::vector<std::string>& Args() {
-  static std::vector<std::string> args{"tarno"};
-  return args;
+struct ArgumentsState {
+  std::vector<std::string> args{"tarno"};
+};
+
+ArgumentsState& State() {
+  static ArgumentsState state;
+  return state;
 }
 
 }  // namespace
 
 void SetProgramArguments(std::vector<std::string> args) {
   if (args.empty()) args.emplace_back("tarno");
-  Args() = std::move(args);
+  State().args = std::move(args);
 }
 
-const std::vector<std::string>& ProgramArguments() { return Args(); }
+const std::vector<std::string>& ProgramArguments() { return State().args; }
 
 bool HasOption(const char* name) {
-  const auto& args = Args();
+  const auto& args = State().args;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     // Options begin with one or two dashes; a leading '/' starts an absolute path.

@@ -10,6 +10,15 @@
 namespace tarno::platform {
 namespace {
 
+struct CountryState {
+  std::optional<CountryInfo> cached;  // read from the locale on first use
+};
+
+CountryState& State() {
+  static CountryState state;
+  return state;
+}
+
 // Order of the day, month and year conversions in a strftime date format.
 int DateOrderOf(const char* format, int fallback) {
   if (format == nullptr) return fallback;
@@ -60,11 +69,6 @@ CountryInfo ReadFromLocale() {
   return info;
 }
 
-std::optional<CountryInfo>& Cached() {
-  static std::optional<CountryInfo> cached;
-  return cached;
-}
-
 }  // namespace
 
 CountryInfo CountryFrom(const char* date_format, const char* decimal, const char* thousands,
@@ -87,11 +91,11 @@ CountryInfo CountryFrom(const char* date_format, const char* decimal, const char
 }
 
 const CountryInfo& Country() {
-  auto& cached = Cached();
+  auto& cached = State().cached;
   if (!cached) cached = ReadFromLocale();
   return *cached;
 }
 
-void ResetCountryForTest() { Cached().reset(); }
+void ResetCountryForTest() { State().cached.reset(); }
 
 }  // namespace tarno::platform

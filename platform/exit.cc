@@ -20,7 +20,7 @@ struct ExitState {
   bool exiting = false;
 };
 
-ExitState& S() {
+ExitState& State() {
   static ExitState state;
   return state;
 }
@@ -28,11 +28,11 @@ ExitState& S() {
 }  // namespace
 
 void RegisterExitRoutine(const char* name, ExitRoutine routine) {
-  S().routines.push_back({name, routine});
+  State().routines.push_back({name, routine});
 }
 
 void ExitProgram(int code) {
-  ExitState& s = S();
+  ExitState& s = State();
   if (!s.exiting) {
     s.exiting = true;
     CurrentFrontEnd().BeforeExit();
@@ -51,19 +51,19 @@ void ExitProgram(int code) {
 }
 
 void EndOrderly() {
-  ExitRoutine hook = S().hangup_hook;
-  S().hangup_hook = nullptr;  // a hook that ends the program itself must not run again
+  ExitRoutine hook = State().hangup_hook;
+  State().hangup_hook = nullptr;  // a hook that ends the program itself must not run again
   if (hook != nullptr) hook();
   ExitProgram(0);
 }
 
-void SetHangupHook(ExitRoutine hook) { S().hangup_hook = hook; }
+void SetHangupHook(ExitRoutine hook) { State().hangup_hook = hook; }
 
-void SetExitTestMode(bool on) { S().test_mode = on; }
+void SetExitTestMode(bool on) { State().test_mode = on; }
 
 std::string RegisteredExitRoutines() {
   std::string names;
-  for (const Registered& r : S().routines) {
+  for (const Registered& r : State().routines) {
     if (!names.empty()) names += ',';
     names += r.name;
   }
@@ -71,9 +71,9 @@ std::string RegisteredExitRoutines() {
 }
 
 void ResetExitRoutinesForTest() {
-  S().routines.clear();
-  S().hangup_hook = nullptr;
-  S().exiting = false;
+  State().routines.clear();
+  State().hangup_hook = nullptr;
+  State().exiting = false;
 }
 
 }  // namespace tarno::platform

@@ -5,21 +5,25 @@
 namespace tarno::platform {
 namespace {
 
-std::unique_ptr<FrontEnd>& Installed() {
-  static std::unique_ptr<FrontEnd> front_end;
-  return front_end;
+struct FrontEndState {
+  std::unique_ptr<FrontEnd> installed;
+};
+
+FrontEndState& State() {
+  static FrontEndState state;
+  return state;
 }
 
 }  // namespace
 
-void InstallFrontEnd(std::unique_ptr<FrontEnd> front_end) { Installed() = std::move(front_end); }
+void InstallFrontEnd(std::unique_ptr<FrontEnd> front_end) { State().installed = std::move(front_end); }
 
 FrontEnd& CurrentFrontEnd() {
-  auto& installed = Installed();
+  auto& installed = State().installed;
   if (!installed) installed = MakeHeadlessFrontEnd(HeadlessOptions{});
   return *installed;
 }
 
-void ResetFrontEndForTest() { Installed().reset(); }
+void ResetFrontEndForTest() { State().installed.reset(); }
 
 }  // namespace tarno::platform

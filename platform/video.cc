@@ -22,13 +22,13 @@ struct VideoState {
   }
 };
 
-VideoState& V() {
+VideoState& State() {
   static VideoState state;
   return state;
 }
 
 void ScrollUp() {
-  VideoState& v = V();
+  VideoState& v = State();
   const int row_bytes = kScreenCols * 2;
   std::memmove(v.cells, v.cells + row_bytes, static_cast<size_t>(row_bytes * (v.rows - 1)));
   uint8_t* last = v.cells + row_bytes * (v.rows - 1);
@@ -40,11 +40,11 @@ void ScrollUp() {
 
 }  // namespace
 
-uint8_t* VideoMemory() { return V().cells; }
+uint8_t* VideoMemory() { return State().cells; }
 
 uint8_t* CellAt(int col, int row) {
-  if (col < 1 || col > kScreenCols || row < 1 || row > V().rows) return nullptr;
-  return V().cells + ((row - 1) * kScreenCols + (col - 1)) * 2;
+  if (col < 1 || col > kScreenCols || row < 1 || row > State().rows) return nullptr;
+  return State().cells + ((row - 1) * kScreenCols + (col - 1)) * 2;
 }
 
 void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
@@ -53,39 +53,39 @@ void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
     cell[1] = attr;
   }
 }
-int ScreenRows() { return V().rows; }
-uint8_t VideoModeByte() { return V().mode; }
+int ScreenRows() { return State().rows; }
+uint8_t VideoModeByte() { return State().mode; }
 
-HardwareCursor GetHardwareCursor() { return V().cursor; }
+HardwareCursor GetHardwareCursor() { return State().cursor; }
 
 void SetCursorShape(uint8_t start_line, uint8_t end_line) {
-  V().cursor.start_line = start_line;
-  V().cursor.end_line = end_line;
+  State().cursor.start_line = start_line;
+  State().cursor.end_line = end_line;
 }
 
 void SetCursorPosition(uint8_t row, uint8_t col) {
-  V().cursor.row = static_cast<uint8_t>(std::min<int>(row, V().rows - 1));
-  V().cursor.col = static_cast<uint8_t>(std::min<int>(col, kScreenCols - 1));
+  State().cursor.row = static_cast<uint8_t>(std::min<int>(row, State().rows - 1));
+  State().cursor.col = static_cast<uint8_t>(std::min<int>(col, kScreenCols - 1));
 }
 
 void SetTextColor(uint8_t color) {
-  V().attr = static_cast<uint8_t>((V().attr & 0xF0) | (color & 0x0F));
+  State().attr = static_cast<uint8_t>((State().attr & 0xF0) | (color & 0x0F));
 }
 void SetTextBackground(uint8_t color) {
-  V().attr = static_cast<uint8_t>((V().attr & 0x0F) | ((color & 0x0F) << 4));
+  State().attr = static_cast<uint8_t>((State().attr & 0x0F) | ((color & 0x0F) << 4));
 }
-uint8_t TextAttribute() { return V().attr; }
-void SetTextAttribute(uint8_t attr) { V().attr = attr; }
+uint8_t TextAttribute() { return State().attr; }
+void SetTextAttribute(uint8_t attr) { State().attr = attr; }
 
 void GotoXY(int col, int row) {
-  if (col < 1 || col > kScreenCols || row < 1 || row > V().rows) return;
+  if (col < 1 || col > kScreenCols || row < 1 || row > State().rows) return;
   SetCursorPosition(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(col - 1));
 }
-int WhereX() { return V().cursor.col + 1; }
-int WhereY() { return V().cursor.row + 1; }
+int WhereX() { return State().cursor.col + 1; }
+int WhereY() { return State().cursor.row + 1; }
 
 void ConsoleWrite(std::string_view text) {
-  VideoState& v = V();
+  VideoState& v = State();
   int col = v.cursor.col;
   int row = v.cursor.row;
   auto new_line = [&] {
@@ -118,26 +118,26 @@ void ConsoleWrite(std::string_view text) {
   v.cursor.row = static_cast<uint8_t>(row);
 }
 
-void SetLineWrap(bool on) { V().wrap = on; }
-bool LineWrap() { return V().wrap; }
+void SetLineWrap(bool on) { State().wrap = on; }
+bool LineWrap() { return State().wrap; }
 
 void ClearScreen() {
-  V().Clear(V().attr);
-  V().cursor.row = 0;
-  V().cursor.col = 0;
+  State().Clear(State().attr);
+  State().cursor.row = 0;
+  State().cursor.col = 0;
 }
 
 void SetVideoMode(uint8_t mode) {
-  V().mode = (mode == 7) ? 7 : 3;
-  V().attr = 0x07;
+  State().mode = (mode == 7) ? 7 : 3;
+  State().attr = 0x07;
   ClearScreen();
 }
 
 void ConfigureScreen(int rows, uint8_t mode) {
-  V().rows = std::clamp(rows, kMinScreenRows, kMaxScreenRows);
-  V().mode = mode;
+  State().rows = std::clamp(rows, kMinScreenRows, kMaxScreenRows);
+  State().mode = mode;
 }
 
-void ResetVideoForTest() { V() = VideoState(); }
+void ResetVideoForTest() { State() = VideoState(); }
 
 }  // namespace tarno::platform

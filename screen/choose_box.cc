@@ -18,8 +18,6 @@ constexpr uint8_t kBoxBorder = 30;
 constexpr uint8_t kBoxShadow = 8;
 constexpr int kMinBoxWidth = 8;  // "Choose" and a blank either side
 
-constexpr KeyCode kEnter = 13, kEsc = 27, kSpace = 32;
-constexpr KeyCode kF1 = 187, kF10 = 196, kUp = 200, kDown = 208;
 constexpr uint8_t kUpMark = 24, kDownMark = 25, kFrameLine = 196;
 
 struct ChooseBoxModule {
@@ -28,7 +26,7 @@ struct ChooseBoxModule {
   ChooseHelpRoutine help = nullptr;
 };
 
-ChooseBoxModule& S() {
+ChooseBoxModule& State() {
   static ChooseBoxModule state;
   return state;
 }
@@ -157,7 +155,7 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
   RefreshWindow(box.window);
   box.DrawFrom(1);
 
-  ChooseBoxModule& s = S();
+  ChooseBoxModule& s = State();
   KeyCode key = 0;
   for (;;) {
     if (box.rows < box.count) box.DrawScrollMarks();
@@ -165,11 +163,11 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
     key = GetKey();
     if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
     box.Draw(box.current, box.bar_row, kBoxFill);
-    if (key == kEnter || key == kSpace || key == kF10) {
+    if (key == key::kEnter || key == key::kSpace || key == key::kF10) {
       // Enter and F10 end the loop below; the space bar does nothing.
-    } else if (key == kF1) {
+    } else if (key == key::kF1) {
       if (s.help != nullptr) s.help();
-    } else if (key == kUp) {
+    } else if (key == key::kUp) {
       if (box.current > 1) {
         --box.current;
         if (box.bar_row > 1) {
@@ -178,7 +176,7 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
           box.DrawFrom(box.current);
         }
       }
-    } else if (key == kDown) {
+    } else if (key == key::kDown) {
       if (box.current < box.count) {
         ++box.current;
         if (box.bar_row < box.rows) {
@@ -189,15 +187,15 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
       }
     } else if (const int k = box.FindByFirstCharacter(key); k != 0) {
       box.current = k;
-      key = kEnter;
-    } else if (!(key == kEsc && s.escape_allowed)) {
+      key = key::kEnter;
+    } else if (!(key == key::kEsc && s.escape_allowed)) {
       BeepKind(3);
     }
-    if (key == kEnter || key == kF10 || (key == kEsc && s.escape_allowed)) break;
+    if (key == key::kEnter || key == key::kF10 || (key == key::kEsc && s.escape_allowed)) break;
   }
   if (s.escape_allowed) s.last_key = key;
   CloseWindow(&box.window);
-  if (key == kEsc) {
+  if (key == key::kEsc) {
     result->clear();
     return 0;
   }
@@ -205,12 +203,12 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
   return result->empty() ? 0 : box.current;
 }
 
-bool ChooseEscapeAllowed() { return S().escape_allowed; }
-void SetChooseEscapeAllowed(bool allowed) { S().escape_allowed = allowed; }
-KeyCode LastEndingKey() { return S().last_key; }
-void SetLastEndingKey(KeyCode key) { S().last_key = key; }
-void SetChooseHelpHook(ChooseHelpRoutine hook) { S().help = hook; }
-ChooseHelpRoutine ChooseHelpHook() { return S().help; }
+bool ChooseEscapeAllowed() { return State().escape_allowed; }
+void SetChooseEscapeAllowed(bool allowed) { State().escape_allowed = allowed; }
+KeyCode LastEndingKey() { return State().last_key; }
+void SetLastEndingKey(KeyCode key) { State().last_key = key; }
+void SetChooseHelpHook(ChooseHelpRoutine hook) { State().help = hook; }
+ChooseHelpRoutine ChooseHelpHook() { return State().help; }
 
 void ChooseHelp() {
   TextWindow* help = OpenChooseHelp();
@@ -220,11 +218,11 @@ void ChooseHelp() {
 }
 
 void ChooseBoxModuleWork() {
-  ChooseBoxModule& s = S();
+  ChooseBoxModule& s = State();
   s.escape_allowed = false;
   s.help = ChooseHelp;
 }
 
-void ResetChooseBoxForTest() { S() = ChooseBoxModule(); }
+void ResetChooseBoxForTest() { State() = ChooseBoxModule(); }
 
 }  // namespace tarno::screen

@@ -59,9 +59,9 @@ KeyCode ShowContextHelp(TextWindow* help) {
     }
     key = GetKey();
     SetWindowShown(false, w);
-    if (key == kKeyF1 && State().manual_hook != nullptr) State().manual_hook();
+    if (key == key::kF1 && State().manual_hook != nullptr) State().manual_hook();
     // A real help window comes back after the manual; the standard box does not.
-    if (standard || key != kKeyF1) break;
+    if (standard || key != key::kF1) break;
   }
   if (standard) CloseWindow(&w);
   return key;

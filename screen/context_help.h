@@ -14,7 +14,6 @@
 
 namespace tarno::screen {
 
-inline constexpr KeyCode kKeyF1 = 187;
 
 // The toolkit's help colours and the text of the standard box.
 inline constexpr uint8_t kHelpFillAttr = 47;

@@ -11,19 +11,19 @@ struct CursorModule {
   bool insert_block = false;
 };
 
-CursorModule& S() {
+CursorModule& State() {
   static CursorModule state;
   return state;
 }
 
-void RestoreStartupShape() { SetCursorShape(S().startup); }
+void RestoreStartupShape() { SetCursorShape(State().startup); }
 
 }  // namespace
 
-const CursorState& StartupCursor() { return S().startup; }
-const CursorState& NormalCursor() { return S().normal; }
-const CursorState& BlockCursor() { return S().block; }
-const CursorState& HiddenCursor() { return S().hidden; }
+const CursorState& StartupCursor() { return State().startup; }
+const CursorState& NormalCursor() { return State().normal; }
+const CursorState& BlockCursor() { return State().block; }
+const CursorState& HiddenCursor() { return State().hidden; }
 
 void SetCursorShape(const CursorState& state) {
   platform::SetCursorShape(state.start_line, state.end_line);
@@ -45,7 +45,7 @@ void ReadCursor(CursorState* state) {
 }
 
 void ToggleInsertCursor(CursorState* state) {
-  CursorModule& s = S();
+  CursorModule& s = State();
   s.insert_block = !s.insert_block;
   const CursorState& shape = s.insert_block ? s.block : s.normal;
   state->start_line = shape.start_line;
@@ -54,7 +54,7 @@ void ToggleInsertCursor(CursorState* state) {
 }
 
 void CursorModuleWork() {
-  CursorModule& s = S();
+  CursorModule& s = State();
   ReadCursor(&s.startup);
   s.normal = s.startup;
   s.block = s.startup;
@@ -65,6 +65,6 @@ void CursorModuleWork() {
   platform::RegisterExitRoutine("cursor", RestoreStartupShape);
 }
 
-void ResetCursorForTest() { S() = CursorModule(); }
+void ResetCursorForTest() { State() = CursorModule(); }
 
 }  // namespace tarno::screen

@@ -31,7 +31,7 @@ struct KeyboardState {
   KeyCode last_mouse_key = 0;
 };
 
-KeyboardState& S() {
+KeyboardState& State() {
   static KeyboardState state;
   return state;
 }
@@ -67,20 +67,20 @@ std::optional<MouseKey> DecideMouseEvent(KeyCode last_mouse_key) {
 
 }  // namespace
 
-KeyboardHooks& KeyHooks() { return S().hooks; }
+KeyboardHooks& KeyHooks() { return State().hooks; }
 
 bool KeyAvailable() {
-  auto fn = S().hooks.key_available;
+  auto fn = State().hooks.key_available;
   return fn != nullptr ? fn() : StandardKeyAvailable();
 }
 
 KeyCode GetKey() {
-  auto fn = S().hooks.get_key;
+  auto fn = State().hooks.get_key;
   return fn != nullptr ? fn() : StandardGetKey();
 }
 
 bool StandardKeyAvailable() {
-  KeyboardState& s = S();
+  KeyboardState& s = State();
   if (!s.idle_busy && s.idle_hook != nullptr) {
     FlagScope busy(s.idle_busy, true);
     s.idle_hook();
@@ -96,7 +96,7 @@ bool StandardKeyAvailable() {
 }
 
 KeyCode StandardGetKey() {
-  KeyboardState& s = S();
+  KeyboardState& s = State();
   while (!KeyAvailable()) {
   }
   s.last_extended = false;
@@ -130,18 +130,18 @@ KeyCode StandardGetKey() {
   return key.code;
 }
 
-void SetIdleHook(IdleRoutine hook) { S().idle_hook = hook; }
-IdleRoutine IdleHook() { return S().idle_hook; }
-bool LastKeyExtended() { return S().last_extended; }
-void ClearLastKeyExtended() { S().last_extended = false; }
-void MarkLastKeyExtended() { S().last_extended = true; }
-bool WaitingForKey() { return S().waiting; }
-bool CtrlDown() { return S().ctrl_down; }
-bool AltDown() { return S().alt_down; }
-bool KeyActivity() { return S().key_activity; }
-void ClearKeyActivity() { S().key_activity = false; }
-bool EnhancedKeyboard() { return S().enhanced; }
-bool MouseActive() { return S().mouse_active; }
+void SetIdleHook(IdleRoutine hook) { State().idle_hook = hook; }
+IdleRoutine IdleHook() { return State().idle_hook; }
+bool LastKeyExtended() { return State().last_extended; }
+void ClearLastKeyExtended() { State().last_extended = false; }
+void MarkLastKeyExtended() { State().last_extended = true; }
+bool WaitingForKey() { return State().waiting; }
+bool CtrlDown() { return State().ctrl_down; }
+bool AltDown() { return State().alt_down; }
+bool KeyActivity() { return State().key_activity; }
+void ClearKeyActivity() { State().key_activity = false; }
+bool EnhancedKeyboard() { return State().enhanced; }
+bool MouseActive() { return State().mouse_active; }
 
 bool ShiftState(uint8_t mask) { return (platform::ShiftFlags() & mask) != 0; }
 
@@ -155,12 +155,12 @@ std::string LockIndicator() {
 }
 
 void FlushKeys() {
-  if (S().mouse_active) platform::SetMousePosition(kMouseRestX, kMouseRestY);
+  if (State().mouse_active) platform::SetMousePosition(kMouseRestX, kMouseRestY);
   platform::FlushKeys();
 }
 
 void KeyboardModuleWork() {
-  KeyboardState& s = S();
+  KeyboardState& s = State();
   s.hooks.key_available = StandardKeyAvailable;
   s.hooks.get_key = StandardGetKey;
   s.idle_hook = nullptr;
@@ -190,6 +190,6 @@ KeyCode WaitKeySeconds(double seconds) {
   return KeyAvailable() ? GetKey() : 0;
 }
 
-void ResetKeyboardForTest() { S() = KeyboardState(); }
+void ResetKeyboardForTest() { State() = KeyboardState(); }
 
 }  // namespace tarno::screen

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_event.h"
 #include "screen/sound.h"  // Delay and the tones, which every key reader also uses
 
 namespace tarno::screen {
 
 using KeyCode = uint8_t;
+
+// The key codes by name (key::kF1, key::kEnter ...), declared once by the platform.
+namespace key = platform::key;
 
 struct KeyboardHooks {
   bool (*key_available)() = nullptr;  // non-zero when a key or mouse event is waiting

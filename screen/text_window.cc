@@ -28,7 +28,7 @@ struct WindowModule {
   TextWindow* please_wait = nullptr;
 };
 
-WindowModule& S() {
+WindowModule& State() {
   static WindowModule state;
   return state;
 }
@@ -47,7 +47,7 @@ void* TryAllocBlock(size_t size) {
 }
 
 void SetUpDesktop() {
-  WindowModule& s = S();
+  WindowModule& s = State();
   TextWindow& d = s.desktop;
   d = TextWindow();
   d.width = d.view_width = 80;
@@ -61,7 +61,7 @@ void SetUpDesktop() {
 }
 
 uint8_t* Under() {
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (s.under == nullptr) {
     s.under_block = support::AllocBlock(kFullScreenBytes + 16);
     s.under = Aligned16(s.under_block);
@@ -72,7 +72,7 @@ uint8_t* Under() {
 }
 
 void ReleaseUnderImage() {
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (s.under_block != nullptr) support::FreeBlock(s.under_block);
   s.under_block = nullptr;
   s.under = nullptr;
@@ -136,7 +136,7 @@ bool Overlap(const TextWindow* a, const TextWindow* b) {
 // while restoring is off (or always restores when forced).
 void RestoreRun(int col, int row, int count, int direction, bool force = false) {
   if (count <= 0) return;
-  if (S().restore || force) {
+  if (State().restore || force) {
     CopyRun(col, row, count, direction, Screen(), Under());
   } else {
     const char blanks[3] = {'\xFF', '\x01', 0};
@@ -276,7 +276,7 @@ void SyncCells(TextWindow* w, int first, int last) {
   const Span vx = Clip(w->view_col, w->view_width, Cols());
   const Span vy = Clip(w->view_row, w->view_height, Rows());
   if (vx.len <= 0 || vy.len <= 0) return;
-  const bool top = w == S().top;
+  const bool top = w == State().top;
   for (int r = first / w->width; r <= last / w->width; ++r) {
     const int screen_row = w->row + r;
     if (screen_row < vy.start || screen_row >= vy.start + vy.len) continue;
@@ -296,7 +296,7 @@ bool InBuffer(const TextWindow* w, int col, int row) {
 }
 
 void Link(TextWindow* w) {
-  WindowModule& s = S();
+  WindowModule& s = State();
   w->above = nullptr;
   w->below = s.top;
   if (s.top != nullptr) {
@@ -309,7 +309,7 @@ void Link(TextWindow* w) {
 
 // Takes the window out of the stack; the caller decides what the screen needs.
 void Unlink(TextWindow* w) {
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (w->below != nullptr) {
     w->below->above = w->above;
   } else {
@@ -361,7 +361,7 @@ void EncodeWindowDefinition(const WindowDefinition& d, uint8_t* p) {
 TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, uint8_t fill_attr,
                        uint8_t border_attr, uint8_t shadow_attr, const BorderChars& border,
                        uint8_t title_pos, std::string_view title) {
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (width < 1 || width > Cols() || height < 1 || height > Rows()) return nullptr;
   Under();
   void* record = TryAllocBlock(sizeof(TextWindow));
@@ -408,7 +408,7 @@ TextWindow* OpenWindow(const WindowDefinition& d, std::string_view title) {
 
 int CloseWindow(TextWindow** window) {
   if (window == nullptr || *window == nullptr) return kNullWindow;
-  WindowModule& s = S();
+  WindowModule& s = State();
   TextWindow* w = *window;
   if (w->shown) SetWindowShown(false, w);
   support::FreeBlock(w->block);
@@ -428,7 +428,7 @@ int CloseWindow(TextWindow** window) {
 int SetWindowShown(bool shown, TextWindow* w) {
   if (w == nullptr) return kNullWindow;
   if ((w->shown != 0) == shown) return kWindowOk;
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (shown) {
     w->shown = 1;
     return RefreshWindow(w);
@@ -448,7 +448,7 @@ int SetWindowShown(bool shown, TextWindow* w) {
 int RefreshWindow(TextWindow* w) {
   if (w == nullptr) return kNullWindow;
   if (!w->shown) return kWindowOk;
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (w == s.top) {
     PaintWindow(Screen(), w);
     return kWindowOk;
@@ -494,7 +494,7 @@ int EraseWindow(TextWindow* w) {
 }
 
 void RebuildUnderImage() {
-  WindowModule& s = S();
+  WindowModule& s = State();
   FillCells(kFullScreenBytes / 2, s.desktop_char, s.desktop.fill_attr, Under());
   for (TextWindow* w = s.bottom; w != nullptr && w != s.top; w = w->above) {
     if (w->shown) PaintWindow(Under(), w);
@@ -503,13 +503,13 @@ void RebuildUnderImage() {
 
 void RedrawScreen() {
   RebuildUnderImage();
-  PaintWindow(Screen(), &S().desktop);
-  if (S().top != nullptr) RefreshWindow(S().top);
+  PaintWindow(Screen(), &State().desktop);
+  if (State().top != nullptr) RefreshWindow(State().top);
 }
 
 int BringToFront(TextWindow* w) {
   if (w == nullptr) return kNullWindow;
-  WindowModule& s = S();
+  WindowModule& s = State();
   if (w == s.top) return kWindowOk;
   TextWindow* previous = s.top;
   Unlink(w);
@@ -580,7 +580,7 @@ int MoveWindowStep(int direction, TextWindow* w) {
     Shift(w, dx, dy);
     return kWindowOk;
   }
-  if (w != S().top) {
+  if (w != State().top) {
     SetWindowShown(false, w);
     Shift(w, dx, dy);
     return SetWindowShown(true, w);
@@ -601,7 +601,7 @@ int MoveWindowStep(int direction, TextWindow* w) {
 int MoveWindowTo(int col, int row, TextWindow* w) {
   if (w == nullptr) return kNullWindow;
   const bool was_shown = w->shown != 0;
-  if (w == S().top) {
+  if (w == State().top) {
     if (was_shown) EraseWindow(w);
   } else {
     SetWindowShown(false, w);
@@ -710,7 +710,7 @@ int FlashCells(int col, int row, int count, uint8_t highlight, uint8_t fill_char
 }
 
 void ShowBanner(const TextWindow* avoid, std::string_view text) {
-  WindowModule& s = S();
+  WindowModule& s = State();
   // The window to avoid may be the old banner itself: take its place before closing it.
   int a_col = 1, a_row = 25, a_width = 1, a_height = 1;
   if (avoid != nullptr) {
@@ -747,28 +747,28 @@ void ShowBanner(const TextWindow* avoid, std::string_view text) {
 void CloseAllWindows() {
   CursorState c;
   ReadCursor(&c);
-  while (S().bottom != nullptr) {
-    TextWindow* w = S().bottom;
+  while (State().bottom != nullptr) {
+    TextWindow* w = State().bottom;
     CloseWindow(&w);
   }
   SetCursorPosition(c);
 }
 
-TextWindow* BottomWindow() { return S().bottom; }
-TextWindow* TopWindow() { return S().top; }
-TextWindow* BannerWindow() { return S().banner; }
+TextWindow* BottomWindow() { return State().bottom; }
+TextWindow* TopWindow() { return State().top; }
+TextWindow* BannerWindow() { return State().banner; }
 TextWindow* DesktopWindow() {
   Under();
-  return &S().desktop;
+  return &State().desktop;
 }
 uint8_t* UnderImage() { return Under(); }
 void SetDesktopFill(uint8_t ch, uint8_t attr) {
   Under();
-  S().desktop_char = ch;
-  S().desktop.fill_attr = attr;
+  State().desktop_char = ch;
+  State().desktop.fill_attr = attr;
 }
-void SetRestoreFromUnderImage(bool on) { S().restore = on; }
-bool RestoreFromUnderImage() { return S().restore; }
+void SetRestoreFromUnderImage(bool on) { State().restore = on; }
+bool RestoreFromUnderImage() { return State().restore; }
 
 bool OpenPleaseWait(std::string_view text) {
   ClosePleaseWait();
@@ -777,17 +777,17 @@ bool OpenPleaseWait(std::string_view text) {
   if (w == nullptr) return false;
   WindowWrite(text, 31, 1, 1, w);
   SetWindowShown(true, w);
-  S().please_wait = w;
+  State().please_wait = w;
   return true;
 }
 
 void ClosePleaseWait() {
-  if (S().please_wait != nullptr) CloseWindow(&S().please_wait);
+  if (State().please_wait != nullptr) CloseWindow(&State().please_wait);
 }
 
 void WindowModuleWork() {
   VideoModuleWork(ReleaseUnderImage);
-  WindowModule& s = S();
+  WindowModule& s = State();
   s.desktop_char = ' ';
   s.restore = true;
   Under();
@@ -798,7 +798,7 @@ void WindowModuleWork() {
 }
 
 void ResetWindowsForTest() {
-  WindowModule& s = S();
+  WindowModule& s = State();
   while (s.bottom != nullptr) {
     TextWindow* w = s.bottom;
     Unlink(w);

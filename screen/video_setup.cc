@@ -59,13 +59,13 @@ struct VideoSetup {
   void (*release)() = nullptr;
 };
 
-VideoSetup& S() {
+VideoSetup& State() {
   static VideoSetup state;
   return state;
 }
 
 void RestoreVideo() {
-  const VideoSetup& s = S();
+  const VideoSetup& s = State();
   platform::SetTextColor(s.startup_colours & 0x0F);
   platform::SetTextBackground(static_cast<uint8_t>(s.startup_colours >> 4));
   if (platform::VideoModeByte() != s.mode) platform::SetVideoMode(s.mode);
@@ -74,20 +74,20 @@ void RestoreVideo() {
 
 }  // namespace
 
-uint8_t VideoMode() { return S().mode; }
-uint8_t ScreenCols() { return S().cols; }
-uint8_t ScreenRows() { return S().rows; }
-uint8_t StartupColours() { return S().startup_colours; }
-uint16_t VideoSegment() { return S().mode == 7 ? 0xB000 : 0xB800; }
-const uint8_t* AttrMap() { return S().attr_map; }
+uint8_t VideoMode() { return State().mode; }
+uint8_t ScreenCols() { return State().cols; }
+uint8_t ScreenRows() { return State().rows; }
+uint8_t StartupColours() { return State().startup_colours; }
+uint16_t VideoSegment() { return State().mode == 7 ? 0xB000 : 0xB800; }
+const uint8_t* AttrMap() { return State().attr_map; }
 const uint8_t* ColourAttrTable() { return kColour.data(); }
 const uint8_t* MonoAttrTable() { return kMono.data(); }
-bool SnowCheck() { return S().snow; }
-void SetSnowCheck(bool on) { S().snow = on; }
-bool LcdOption() { return S().lcd; }
+bool SnowCheck() { return State().snow; }
+void SetSnowCheck(bool on) { State().snow = on; }
+bool LcdOption() { return State().lcd; }
 
 void VideoModuleWork(void (*release)()) {
-  VideoSetup& s = S();
+  VideoSetup& s = State();
   s.release = release;
   s.mode = platform::VideoModeByte();
   s.cols = static_cast<uint8_t>(platform::ScreenCols());
@@ -103,6 +103,6 @@ void VideoModuleWork(void (*release)()) {
   platform::RegisterExitRoutine("video", RestoreVideo);
 }
 
-void ResetVideoSetupForTest() { S() = VideoSetup(); }
+void ResetVideoSetupForTest() { State() = VideoSetup(); }
 
 }  // namespace tarno::screen

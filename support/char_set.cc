@@ -1,16 +1,22 @@
 #include "support/char_set.h"
 
+#include "platform/key_event.h"
+
 namespace tarno::support {
 namespace {
 
+namespace key = platform::key;
+
+// The line editor's own exit keys: F1 to F4 and F6 to F10 (F5 is the character chart),
+// the vertical movement keys, every shifted function key and the Ctrl movement keys.
 CharSet InitialExitKeys() {
   CharSet set;
-  SetInclude(set, 132);                                   // Ctrl-PgUp
-  for (int k = 187; k <= 190; ++k) SetInclude(set, k);    // F1-F4
-  for (int k = 192; k <= 196; ++k) SetInclude(set, k);    // F6-F10
-  for (int k : {200, 201, 208, 209}) SetInclude(set, k);  // Up, PgUp, Down, PgDn
-  for (int k = 212; k <= 241; ++k) SetInclude(set, k);    // Shift-, Ctrl-, Alt-F1 to F10
-  for (int k : {245, 246, 247}) SetInclude(set, k);       // Ctrl-End, Ctrl-PgDn, Ctrl-Home
+  SetInclude(set, key::kCtrlPgUp);
+  for (int k = key::kF1; k <= key::kF4; ++k) SetInclude(set, k);
+  for (int k = key::kF6; k <= key::kF10; ++k) SetInclude(set, k);
+  for (int k : {key::kUp, key::kPgUp, key::kDown, key::kPgDn}) SetInclude(set, k);
+  for (int k = key::kShiftF1; k <= key::kAltF1 + 9; ++k) SetInclude(set, k);
+  for (int k : {key::kCtrlEnd, key::kCtrlPgDn, key::kCtrlHome}) SetInclude(set, k);
   return set;
 }
 

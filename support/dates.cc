@@ -19,7 +19,7 @@ struct DateState {
   CharSet numeric_entry;
 };
 
-DateState& RawState() {
+DateState& State() {
   static DateState state;
   return state;
 }
@@ -61,8 +61,9 @@ void Load(DateState& s) {
   s.loaded = true;
 }
 
-const DateState& State() {
-  DateState& s = RawState();
+// The settings, read from the country information on first use.
+const DateState& Loaded() {
+  DateState& s = State();
   if (!s.loaded) Load(s);
   return s;
 }
@@ -76,23 +77,23 @@ int32_t Trunc(double x) { return static_cast<int32_t>(std::trunc(x)); }
 
 }  // namespace
 
-const std::string& DecimalChar() { return State().decimal; }
-const std::string& ThousandsChar() { return State().thousands; }
-const std::string& TimeSepChar() { return State().time_sep; }
-const std::string& CenturyText() { return State().century; }
-const CharSet& NumericEntrySet() { return State().numeric_entry; }
+const std::string& DecimalChar() { return Loaded().decimal; }
+const std::string& ThousandsChar() { return Loaded().thousands; }
+const std::string& TimeSepChar() { return Loaded().time_sep; }
+const std::string& CenturyText() { return Loaded().century; }
+const CharSet& NumericEntrySet() { return Loaded().numeric_entry; }
 
-std::string TodayText() { return DateTextOf(platform::Now(), State()); }
+std::string TodayText() { return DateTextOf(platform::Now(), Loaded()); }
 
 std::string SlashedDate(std::string_view date) {
-  if (State().year_pos == 1) {
+  if (Loaded().year_pos == 1) {
     return JoinTexts({SubText(date, 0, 4), "/", SubText(date, 4, 2), "/", SubText(date, 6, 2)});
   }
   return JoinTexts({SubText(date, 0, 2), "/", SubText(date, 2, 2), "/", SubText(date, 4, 4)});
 }
 
 int32_t DayNumber(std::string_view date) {
-  const DateState& s = State();
+  const DateState& s = Loaded();
   std::string text = SubText(date, 0, static_cast<int>(std::min<size_t>(date.size(), 255)));
   if (text.size() > 6 && text[6] == ' ') {
     text.resize(6);
@@ -159,7 +160,7 @@ std::string TimeText() {
 }
 
 std::string ShownTime(std::string_view time) {
-  const DateState& s = State();
+  const DateState& s = Loaded();
   std::string shown = JoinTexts(
       {SubText(time, 0, 2), s.time_sep, SubText(time, 2, 2), s.time_sep, SubText(time, 4, 2)});
   if (SubText(time, 0, 255).size() > 6) shown = JoinTexts({shown, s.decimal, SubText(time, 6, 2)});
@@ -189,8 +190,8 @@ double SecondsOfDay() {
   return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
 }
 
-void DatesModuleWork() { Load(RawState()); }
+void DatesModuleWork() { Load(State()); }
 
-void ResetDatesForTest() { RawState() = DateState{}; }
+void ResetDatesForTest() { State() = DateState{}; }
 
 }  // namespace tarno::support

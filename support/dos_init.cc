@@ -6,18 +6,26 @@
 namespace tarno::support {
 namespace {
 
+struct HandleTableState {
+  int start_limit = -1;  // the open-file limit the process started with
+};
+
+HandleTableState& State() {
+  static HandleTableState state;
+  return state;
+}
+
 constexpr int kWantedOpenFiles = 255;
-int g_start_limit = -1;
 
 void RestoreHandleTable() {
-  if (g_start_limit > 0) platform::SetOpenFileLimit(g_start_limit);
+  if (State().start_limit > 0) platform::SetOpenFileLimit(State().start_limit);
 }
 
 }  // namespace
 
 void HandleTableModuleWork() {
-  g_start_limit = platform::OpenFileLimit();
-  if (g_start_limit > 0 && g_start_limit < kWantedOpenFiles) {
+  State().start_limit = platform::OpenFileLimit();
+  if (State().start_limit > 0 && State().start_limit < kWantedOpenFiles) {
     platform::SetOpenFileLimit(kWantedOpenFiles);
   }
   platform::RegisterExitRoutine("handle table", RestoreHandleTable);

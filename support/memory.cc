@@ -23,22 +23,22 @@ struct Heap {
   KeyWait key_wait = nullptr;
 };
 
-Heap& H() {
+Heap& State() {
   static Heap heap;
   return heap;
 }
 
 // Before the keyboard is up, a key straight from the front end.
 void WaitForAnyKey() {
-  if (H().key_wait != nullptr) {
-    H().key_wait();
+  if (State().key_wait != nullptr) {
+    State().key_wait();
     return;
   }
   while (!platform::KeyWaiting()) platform::Delay(10);
   platform::ReadKey();
 }
 
-bool WouldFit(size_t size) { return H().limit == 0 || H().in_use + size <= H().limit; }
+bool WouldFit(size_t size) { return State().limit == 0 || State().in_use + size <= State().limit; }
 
 void* TryAlloc(size_t size) {
   if (!WouldFit(size)) return nullptr;
@@ -46,13 +46,13 @@ void* TryAlloc(size_t size) {
   if (raw == nullptr) return nullptr;
   auto* header = static_cast<BlockHeader*>(raw);
   header->size = size;
-  H().in_use += size;
+  State().in_use += size;
   return header + 1;
 }
 
 void Release(void* block) {
   auto* header = static_cast<BlockHeader*>(block) - 1;
-  H().in_use -= header->size;
+  State().in_use -= header->size;
   std::free(header);
 }
 
@@ -116,9 +116,9 @@ void FatalBox(std::string_view message) {
   platform::ExitProgram(0);
 }
 
-void SetFatalBoxKeyWait(KeyWait wait) { H().key_wait = wait; }
+void SetFatalBoxKeyWait(KeyWait wait) { State().key_wait = wait; }
 
-void SetHeapLimitForTest(size_t bytes) { H().limit = bytes; }
-size_t HeapBytesInUse() { return H().in_use; }
+void SetHeapLimitForTest(size_t bytes) { State().limit = bytes; }
+size_t HeapBytesInUse() { return State().in_use; }
 
 }  // namespace tarno::support

@@ -47,7 +47,7 @@ struct ModuleState {
   std::vector<Module> order;
 };
 
-ModuleState& S() {
+ModuleState& State() {
   static ModuleState state;
   return state;
 }
@@ -63,10 +63,10 @@ const Row& RowOf(Module m) {
 
 }  // namespace
 
-void BindModuleWork(Module module, ModuleWork work) { S().work[Index(module)] = work; }
+void BindModuleWork(Module module, ModuleWork work) { State().work[Index(module)] = work; }
 
 void InitModule(Module module) {
-  ModuleState& s = S();
+  ModuleState& s = State();
   const int i = Index(module);
   if (i < 1 || i > kModuleCount || s.up[i]) return;
   s.up[i] = true;  // set first, so a dependency cycle cannot recurse
@@ -77,7 +77,7 @@ void InitModule(Module module) {
 
 bool ModuleIsUp(Module module) {
   const int i = Index(module);
-  return i >= 1 && i <= kModuleCount && S().up[i];
+  return i >= 1 && i <= kModuleCount && State().up[i];
 }
 
 std::string ModuleLabel(Module module) {
@@ -86,14 +86,14 @@ std::string ModuleLabel(Module module) {
 
 std::string ModuleStartOrder() {
   std::string out;
-  for (Module m : S().order) {
+  for (Module m : State().order) {
     if (!out.empty()) out += ',';
     out += ModuleLabel(m);
   }
   return out;
 }
 
-void ResetModulesForTest() { S() = ModuleState(); }
+void ResetModulesForTest() { State() = ModuleState(); }
 
 namespace {
 // Function-local, so registrations from static initialisers of any file find it built.

@@ -13,9 +13,9 @@ struct ProcessEnv {
   std::string data_path;
 };
 
-ProcessEnv& E() {
-  static ProcessEnv env;
-  return env;
+ProcessEnv& State() {
+  static ProcessEnv state;
+  return state;
 }
 
 std::string FieldText(int offset, size_t width) {
@@ -27,10 +27,10 @@ std::string FieldText(int offset, size_t width) {
 
 }  // namespace
 
-uint8_t* SharedSpace() { return E().space; }
-void SetSharedSpace(uint8_t* space) { E().space = space; }
-bool SharedSpaceInherited() { return E().inherited; }
-void SetSharedSpaceInherited(bool inherited) { E().inherited = inherited; }
+uint8_t* SharedSpace() { return State().space; }
+void SetSharedSpace(uint8_t* space) { State().space = space; }
+bool SharedSpaceInherited() { return State().inherited; }
+void SetSharedSpaceInherited(bool inherited) { State().inherited = inherited; }
 
 std::string OperatorName() { return FieldText(kSpaceOperatorName, 8); }
 uint8_t OperatorAccessLevel() {
@@ -38,19 +38,19 @@ uint8_t OperatorAccessLevel() {
   return s == nullptr ? 0 : s[kSpaceAccessLevel];
 }
 
-const ProgramPathParts& ProgramPath() { return E().program; }
-void SetProgramPath(ProgramPathParts parts) { E().program = std::move(parts); }
+const ProgramPathParts& ProgramPath() { return State().program; }
+void SetProgramPath(ProgramPathParts parts) { State().program = std::move(parts); }
 
-const std::string& FileSearchPath() { return E().search_path; }
-void SetFileSearchPath(std::string path) { E().search_path = std::move(path); }
+const std::string& FileSearchPath() { return State().search_path; }
+void SetFileSearchPath(std::string path) { State().search_path = std::move(path); }
 
-const std::string& DataPath() { return E().data_path; }
+const std::string& DataPath() { return State().data_path; }
 void SetDataPath(std::string path) {
   // Kept without a trailing '/' (the root excepted), so that names join on one '/'.
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.size() <= kDosPathMax) E().data_path = std::move(path);
+  if (path.size() <= kDosPathMax) State().data_path = std::move(path);
 }
 
-void ResetProcessEnvForTest() { E() = ProcessEnv(); }
+void ResetProcessEnvForTest() { State() = ProcessEnv(); }
 
 }  // namespace tarno::support

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/key_event.h"
 #include "support/char_set.h"
 
 namespace tarno::support {
@@ -139,9 +140,9 @@ bool YesNoValue(std::string_view value) {
 
 void StringsModuleWork() {
   CharSet& exits = ExitKeySet();
-  SetInclude(exits, 10);   // Ctrl-Enter
-  SetInclude(exits, 9);    // Tab
-  SetInclude(exits, 143);  // Shift-Tab
+  SetInclude(exits, platform::key::kCtrlEnter);
+  SetInclude(exits, platform::key::kTab);
+  SetInclude(exits, platform::key::kShiftTab);
 }
 
 }  // namespace tarno::support

@@ -84,8 +84,8 @@ TEST_F(ContextHelpTest, NoHelpBoxReturnsTheKeyAndLeavesNoWindow) {
 TEST_F(ContextHelpTest, F1OnTheNoHelpBoxCallsTheManualOnce) {
   SetManualHook(FakeManual);
   SetManualAvailable(true);
-  log_.keys = {kKeyF1, 27};
-  EXPECT_EQ(ShowContextHelp(nullptr), kKeyF1);
+  log_.keys = {key::kF1, 27};
+  EXPECT_EQ(ShowContextHelp(nullptr), key::kF1);
   EXPECT_EQ(g_manual_calls, 1);
   EXPECT_EQ(StackSize(), 0);
   EXPECT_TRUE(log_.keys.empty());
@@ -102,7 +102,7 @@ TEST_F(ContextHelpTest, RealHelpComesBackAfterTheManual) {
   TextWindow* upper = OpenWindow(0, 50, 1, 10, 5, 7, 7, 0, kSingleBorder, 0, "");
   SetWindowShown(true, lower);
   SetWindowShown(true, upper);
-  log_.keys = {kKeyF1, 27, 27};  // F1, Esc inside the manual, Esc
+  log_.keys = {key::kF1, 27, 27};  // F1, Esc inside the manual, Esc
   EXPECT_EQ(ShowContextHelp(help), 27);
   EXPECT_EQ(g_manual_calls, 1);
   // Help shown, hidden for the manual, shown again.
@@ -114,8 +114,8 @@ TEST_F(ContextHelpTest, RealHelpComesBackAfterTheManual) {
 }
 
 TEST_F(ContextHelpTest, F1WithoutAManualJustEndsTheNoHelpBox) {
-  log_.keys = {kKeyF1};
-  EXPECT_EQ(ShowContextHelp(nullptr), kKeyF1);
+  log_.keys = {key::kF1};
+  EXPECT_EQ(ShowContextHelp(nullptr), key::kF1);
   EXPECT_EQ(StackSize(), 0);
 }
 
