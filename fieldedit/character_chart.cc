@@ -6,6 +6,7 @@
 
 #include "screen/context_help.h"
 #include "screen/text_window.h"
+#include "support/modules.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -208,5 +209,10 @@ bool CharacterChart(KeyCode* key) {
 }
 
 void ResetCharacterChartForTest() { State() = ChartModule{}; }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetCharacterChartForTest);
+}  // namespace
 
 }  // namespace tarno::fieldedit

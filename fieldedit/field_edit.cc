@@ -11,6 +11,7 @@
 #include "support/dos_paths.h"
 #include "support/process_env.h"
 #include "support/settings_block.h"
+#include "support/modules.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -54,5 +55,10 @@ void FieldEditModuleWork() {
 
   BuildPlaceholderSet();
 }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldEditForTest);
+}  // namespace
 
 }  // namespace tarno::fieldedit

@@ -11,6 +11,7 @@
 #include "support/char_set.h"
 #include "support/dates.h"
 #include "support/numbers.h"
+#include "support/modules.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -571,5 +572,10 @@ FieldKeyRoutine FieldKeyHook() { return State().key_hook; }
 void ClearEditHooks() { State().key_hook = nullptr; }
 
 void ResetLineEditorForTest() { State() = EditorModule{}; }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetLineEditorForTest);
+}  // namespace
 
 }  // namespace tarno::fieldedit

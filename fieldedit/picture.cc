@@ -6,6 +6,7 @@
 #include "screen/sound.h"
 #include "support/dates.h"
 #include "support/numbers.h"
+#include "support/modules.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -189,5 +190,10 @@ void ResetPicturesForTest() {
   State() = PictureModule{};
   BuildPlaceholderSet();
 }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetPicturesForTest);
+}  // namespace
 
 }  // namespace tarno::fieldedit

@@ -9,6 +9,7 @@
 #include "screen/field_attributes.h"
 #include "screen/text_window.h"
 #include "screen/cells.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -224,5 +225,10 @@ void ChooseBoxModuleWork() {
 }
 
 void ResetChooseBoxForTest() { State() = ChooseBoxModule(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kChooseBox, ResetChooseBoxForTest);
+}  // namespace
 
 }  // namespace tarno::screen

@@ -1,4 +1,5 @@
 #include "screen/context_help.h"
+#include "support/modules.h"
 
 #include <initializer_list>
 #include <string>
@@ -99,5 +100,10 @@ TextWindow* OpenChooseHelp() {
        " highlight bar over the required choice ", " and  pressing enter,  or  pressing the ",
        " character  that  corresponds  to  the  ", " first letter of the required choice.   "});
 }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetContextHelpForTest);
+}  // namespace
 
 }  // namespace tarno::screen

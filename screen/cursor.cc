@@ -2,6 +2,7 @@
 
 #include "platform/exit.h"
 #include "platform/video.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -66,5 +67,10 @@ void CursorModuleWork() {
 }
 
 void ResetCursorForTest() { State() = CursorModule(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kCursor, ResetCursorForTest);
+}  // namespace
 
 }  // namespace tarno::screen

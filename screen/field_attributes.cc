@@ -1,4 +1,5 @@
 #include "screen/field_attributes.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -26,5 +27,10 @@ void SetEV(uint8_t attr) { State().ev = attr; }
 uint8_t CurrentFieldAttr() { return State().current; }
 void SetCurrentFieldAttr(uint8_t attr) { State().current = attr; }
 void ResetFieldAttributesForTest() { State() = FieldAttributeState{}; }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldAttributesForTest);
+}  // namespace
 
 }  // namespace tarno::screen

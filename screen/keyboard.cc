@@ -7,6 +7,7 @@
 #include "platform/key_event.h"
 #include "screen/mouse_keys.h"
 #include "support/memory.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -191,5 +192,10 @@ KeyCode WaitKeySeconds(double seconds) {
 }
 
 void ResetKeyboardForTest() { State() = KeyboardState(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kKeyboard, ResetKeyboardForTest);
+}  // namespace
 
 }  // namespace tarno::screen

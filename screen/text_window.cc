@@ -9,6 +9,7 @@
 #include "screen/cells.h"
 #include "screen/video_setup.h"
 #include "support/memory.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -808,5 +809,10 @@ void ResetWindowsForTest() {
   ReleaseUnderImage();
   s = WindowModule();
 }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetWindowsForTest);
+}  // namespace
 
 }  // namespace tarno::screen

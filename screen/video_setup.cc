@@ -5,6 +5,7 @@
 #include "platform/arguments.h"
 #include "platform/exit.h"
 #include "platform/video.h"
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -104,5 +105,10 @@ void VideoModuleWork(void (*release)()) {
 }
 
 void ResetVideoSetupForTest() { State() = VideoSetup(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetVideoSetupForTest);
+}  // namespace
 
 }  // namespace tarno::screen

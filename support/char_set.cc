@@ -1,6 +1,7 @@
 #include "support/char_set.h"
 
 #include "platform/key_event.h"
+#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -65,5 +66,10 @@ CharSet& ExitKeySet() {
 }
 
 void ResetExitKeySetForTest() { ExitKeySet() = InitialExitKeys(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kStrings, ResetExitKeySetForTest);
+}  // namespace
 
 }  // namespace tarno::support

@@ -7,6 +7,7 @@
 #include "platform/front_end.h"
 #include "support/numbers.h"
 #include "support/strings.h"
+#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -193,5 +194,10 @@ double SecondsOfDay() {
 void DatesModuleWork() { Load(State()); }
 
 void ResetDatesForTest() { State() = DateState{}; }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kDates, ResetDatesForTest);
+}  // namespace
 
 }  // namespace tarno::support

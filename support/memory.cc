@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/exit.h"
-#include "platform/video.h"
 #include "platform/front_end.h"
+#include "platform/video.h"
+#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -119,6 +120,16 @@ void FatalBox(std::string_view message) {
 void SetFatalBoxKeyWait(KeyWait wait) { State().key_wait = wait; }
 
 void SetHeapLimitForTest(size_t bytes) { State().limit = bytes; }
+
+void ResetMemoryForTest() {
+  State().limit = 0;
+  State().key_wait = nullptr;
+}
 size_t HeapBytesInUse() { return State().in_use; }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kMemory, ResetMemoryForTest);
+}  // namespace
 
 }  // namespace tarno::support

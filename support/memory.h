@@ -32,6 +32,8 @@ void SetFatalBoxKeyWait(KeyWait wait);
 // A ceiling on the bytes the heap hands out, so tests can exhaust it; 0 for none.
 void SetHeapLimitForTest(size_t bytes);
 size_t HeapBytesInUse();
+// No ceiling and no key reader; the blocks in use stay counted.
+void ResetMemoryForTest();
 
 }  // namespace tarno::support
 

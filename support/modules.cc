@@ -5,6 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/country.h"
+#include "platform/exit.h"
+#include "platform/front_end.h"
+#include "platform/video.h"
+
 namespace tarno::support {
 namespace {
 
@@ -109,6 +114,12 @@ bool RegisterTestReset(Module module, TestReset reset) {
 }
 
 void ResetAllModulesForTest() {
+  // The platform's own state first: nothing above it may keep a front end or exit
+  // routine from the last test.
+  platform::ResetExitRoutinesForTest();
+  platform::ResetFrontEndForTest();
+  platform::ResetVideoForTest();
+  platform::ResetCountryForTest();
   for (const auto& [module, reset] : Resets()) reset();
   ResetModulesForTest();
 }

@@ -63,7 +63,8 @@ using TestReset = void (*)();
 // A module with several files registers once from each.
 bool RegisterTestReset(Module module, TestReset reset);
 
-// Runs every registered reset, then clears the table's once-flags and bindings: the
+// Resets the platform's front end, video memory, exit routines and country settings,
+// runs every registered reset, then clears the table's once-flags and bindings: the
 // whole process as before start-up, in one call (tests).
 void ResetAllModulesForTest();
 

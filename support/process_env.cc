@@ -1,4 +1,5 @@
 #include "support/process_env.h"
+#include "support/modules.h"
 
 #include <cstring>
 
@@ -52,5 +53,10 @@ void SetDataPath(std::string path) {
 }
 
 void ResetProcessEnvForTest() { State() = ProcessEnv(); }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kSharedSpace, ResetProcessEnvForTest);
+}  // namespace
 
 }  // namespace tarno::support

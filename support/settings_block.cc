@@ -5,6 +5,7 @@
 
 #include "platform/files/file_system.h"
 #include "platform/files/host_paths.h"
+#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -144,5 +145,10 @@ void ResetSettingsForTest() {
   State().block = SettingsBlock{};
   State().read = false;
 }
+
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kFieldEdit, ResetSettingsForTest);
+}  // namespace
 
 }  // namespace tarno::support

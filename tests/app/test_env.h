@@ -20,13 +20,8 @@
 namespace tarno::app {
 
 inline void ResetProcess() {
-  platform::ResetExitRoutinesForTest();
-  platform::ResetFrontEndForTest();
-  platform::ResetVideoForTest();
+  support::ResetAllModulesForTest();
   platform::SetExitTestMode(true);
-  support::ResetModulesForTest();
-  support::ResetProcessEnvForTest();
-  screen::ResetKeyboardForTest();
 }
 
 inline void UseScript(const std::string& text, const std::string& screen_out = "") {

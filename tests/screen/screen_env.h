@@ -22,10 +22,6 @@ namespace tarno::screen {
 inline void StartScreen(int rows = 25, uint8_t mode = 3, std::vector<std::string> args = {},
                         const std::string& keys = "") {
   app::ResetProcess();
-  ResetWindowsForTest();
-  ResetVideoSetupForTest();
-  ResetCursorForTest();
-  support::SetHeapLimitForTest(0);
   app::UseScript(keys);
   app::UseArguments(std::move(args));
   platform::ConfigureScreen(rows, mode);
