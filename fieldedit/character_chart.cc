@@ -14,6 +14,17 @@ namespace {
 using screen::KeyCode;
 namespace key = platform::key;
 
+// The highlighted cell of the chart, kept from one call to the next.
+struct ChartModule {
+  int col = 8;
+  int row = 1;
+};
+
+ChartModule& State() {
+  static ChartModule s;
+  return s;
+}
+
 constexpr int kChartCol = 7, kChartRow = 3;
 constexpr int kChartWidth = 65;
 constexpr uint8_t kChartAttr = 31;
@@ -90,16 +101,6 @@ Grid BuildGrid() {
 const Grid& TheGrid() {
   static const Grid g = BuildGrid();
   return g;
-}
-
-struct ChartModule {
-  int col = 8;
-  int row = 1;
-};
-
-ChartModule& State() {
-  static ChartModule s;
-  return s;
 }
 
 bool Filled(int col, int row) { return ChartCell(col, row) != ' '; }
