@@ -380,8 +380,11 @@ void HandleOtherKey(KeyCode key) {
       redraw = true;
       break;
     case kCtrlLeft:
+      // At a word start the first step runs before the test (as Ctrl-Right's does), so
+      // the cursor leaves the word and goes on to the start of the previous one.
       if (!IsWordChar(Before())) {
-        while (!IsWordChar(Under()) && !s.at_edge) Move(-1);
+        do Move(-1);
+        while (!IsWordChar(Under()) && !s.at_edge);
       }
       while (IsWordChar(Before()) && !s.at_edge) Move(-1);
       break;
