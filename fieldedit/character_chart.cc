@@ -211,9 +211,9 @@ bool CharacterChart(KeyCode* key) {
 
 void ResetCharacterChartForTest() { State() = ChartModule{}; }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetCharacterChartForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kFieldEdit, ResetCharacterChartForTest);
 }  // namespace
 
 }  // namespace tarno::fieldedit

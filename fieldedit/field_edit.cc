@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/parameter_file.h"
 #include "fieldedit/picture.h"
 #include "platform/video.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "support/dos_paths.h"
+#include "support/modules.h"
 #include "support/process_env.h"
 #include "support/settings_block.h"
-#include "support/modules.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -56,9 +56,9 @@ void FieldEditModuleWork() {
   BuildPlaceholderSet();
 }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldEditForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldEditForTest);
 }  // namespace
 
 }  // namespace tarno::fieldedit

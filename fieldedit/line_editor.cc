@@ -3,22 +3,21 @@
 #include <algorithm>
 
 #include "fieldedit/character_chart.h"
-#include "screen/field_attributes.h"
 #include "fieldedit/picture.h"
 #include "screen/case_tables.h"
 #include "screen/cursor.h"
+#include "screen/field_attributes.h"
 #include "screen/sound.h"
 #include "support/char_set.h"
 #include "support/dates.h"
-#include "support/numbers.h"
 #include "support/modules.h"
+#include "support/numbers.h"
 
 namespace tarno::fieldedit {
 namespace {
 
 using screen::KeyCode;
 namespace key = platform::key;
-
 
 // Persistent settings and results, and the state of the call that is running.
 struct EditorModule {
@@ -378,8 +377,11 @@ void HandleOtherKey(KeyCode key) {
       redraw = true;
       break;
     case key::kCtrlLeft:
+      // At a word start the first step runs before the test (as Ctrl-Right's does), so
+      // the cursor leaves the word and goes on to the start of the previous one.
       if (!IsWordChar(Before())) {
-        while (!IsWordChar(Under()) && !s.at_edge) Move(-1);
+        do Move(-1);
+        while (!IsWordChar(Under()) && !s.at_edge);
       }
       while (IsWordChar(Before()) && !s.at_edge) Move(-1);
       break;
@@ -404,7 +406,8 @@ void HandleOtherKey(KeyCode key) {
 }
 
 bool IsExitKey(KeyCode key, bool extended) {
-  if (key == key::kEnter || key == key::kEsc || key == key::kTab || key == key::kShiftTab || key == key::kCtrlEnter) {
+  if (key == key::kEnter || key == key::kEsc || key == key::kTab || key == key::kShiftTab ||
+      key == key::kCtrlEnter) {
     return true;
   }
   return extended && support::SetContains(support::ExitKeySet(), key);
@@ -573,9 +576,9 @@ void ClearEditHooks() { State().key_hook = nullptr; }
 
 void ResetLineEditorForTest() { State() = EditorModule{}; }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetLineEditorForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kFieldEdit, ResetLineEditorForTest);
 }  // namespace
 
 }  // namespace tarno::fieldedit

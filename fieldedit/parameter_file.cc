@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/field_attributes.h"
 #include "platform/files/file_system.h"
 #include "screen/case_tables.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "screen/video_setup.h"

@@ -5,8 +5,8 @@
 #include "screen/field_attributes.h"
 #include "screen/sound.h"
 #include "support/dates.h"
-#include "support/numbers.h"
 #include "support/modules.h"
+#include "support/numbers.h"
 
 namespace tarno::fieldedit {
 namespace {
@@ -191,9 +191,9 @@ void ResetPicturesForTest() {
   BuildPlaceholderSet();
 }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetPicturesForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kFieldEdit, ResetPicturesForTest);
 }  // namespace
 
 }  // namespace tarno::fieldedit

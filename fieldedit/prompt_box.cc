@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
 #include "fieldedit/picture.h"
 #include "platform/video.h"
 #include "screen/choose_box.h"
 #include "screen/cursor.h"
+#include "screen/field_attributes.h"
 #include "screen/text_window.h"
 
 namespace tarno::fieldedit {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_event.h"
 #include "platform/headless/key_script.h"
+#include "platform/key_event.h"
 
 namespace {
 

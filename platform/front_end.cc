@@ -16,7 +16,9 @@ FrontEndState& State() {
 
 }  // namespace
 
-void InstallFrontEnd(std::unique_ptr<FrontEnd> front_end) { State().installed = std::move(front_end); }
+void InstallFrontEnd(std::unique_ptr<FrontEnd> front_end) {
+  State().installed = std::move(front_end);
+}
 
 FrontEnd& CurrentFrontEnd() {
   auto& installed = State().installed;

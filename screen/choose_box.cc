@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "platform/video.h"
+#include "screen/cells.h"
 #include "screen/context_help.h"
 #include "screen/cursor.h"
 #include "screen/field_attributes.h"
 #include "screen/text_window.h"
-#include "screen/cells.h"
 #include "support/modules.h"
 
 namespace tarno::screen {
@@ -226,9 +226,9 @@ void ChooseBoxModuleWork() {
 
 void ResetChooseBoxForTest() { State() = ChooseBoxModule(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kChooseBox, ResetChooseBoxForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kChooseBox, ResetChooseBoxForTest);
 }  // namespace
 
 }  // namespace tarno::screen

@@ -1,8 +1,9 @@
 #include "screen/context_help.h"
-#include "support/modules.h"
 
 #include <initializer_list>
 #include <string>
+
+#include "support/modules.h"
 
 namespace tarno::screen {
 namespace {
@@ -101,9 +102,9 @@ TextWindow* OpenChooseHelp() {
        " character  that  corresponds  to  the  ", " first letter of the required choice.   "});
 }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetContextHelpForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kVideo, ResetContextHelpForTest);
 }  // namespace
 
 }  // namespace tarno::screen

@@ -14,7 +14,6 @@
 
 namespace tarno::screen {
 
-
 // The toolkit's help colours and the text of the standard box.
 inline constexpr uint8_t kHelpFillAttr = 47;
 inline constexpr uint8_t kHelpBorderAttr = 46;

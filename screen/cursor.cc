@@ -68,9 +68,9 @@ void CursorModuleWork() {
 
 void ResetCursorForTest() { State() = CursorModule(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kCursor, ResetCursorForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kCursor, ResetCursorForTest);
 }  // namespace
 
 }  // namespace tarno::screen

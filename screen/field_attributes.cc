@@ -1,4 +1,5 @@
 #include "screen/field_attributes.h"
+
 #include "support/modules.h"
 
 namespace tarno::screen {
@@ -28,9 +29,9 @@ uint8_t CurrentFieldAttr() { return State().current; }
 void SetCurrentFieldAttr(uint8_t attr) { State().current = attr; }
 void ResetFieldAttributesForTest() { State() = FieldAttributeState{}; }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldAttributesForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kFieldEdit, ResetFieldAttributesForTest);
 }  // namespace
 
 }  // namespace tarno::screen

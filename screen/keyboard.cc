@@ -193,9 +193,9 @@ KeyCode WaitKeySeconds(double seconds) {
 
 void ResetKeyboardForTest() { State() = KeyboardState(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kKeyboard, ResetKeyboardForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kKeyboard, ResetKeyboardForTest);
 }  // namespace
 
 }  // namespace tarno::screen

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "platform/video.h"
-#include "screen/keyboard.h"
 #include "screen/cells.h"
+#include "screen/keyboard.h"
 #include "screen/video_setup.h"
 #include "support/memory.h"
 #include "support/modules.h"
@@ -183,11 +183,18 @@ void DrawShadow(uint8_t* target, const TextWindow* w) {
   PaintAttr(st.row_x, st.row_y, attr, kAlongRow, Cols(), ScreenLimit(), target, st.row_len);
 }
 
+// With restoring off the strips only lose the shadow colour: the shadow never covered
+// the characters under it, so they stay.
 void EraseShadow(const TextWindow* w) {
   if (!HasShadow(w)) return;
   const ShadowStrips st = Shadow(w);
-  RestoreRun(st.col_x, st.col_y, st.col_len, kDownColumn);
-  RestoreRun(st.row_x, st.row_y, st.row_len, kAlongRow);
+  if (State().restore) {
+    RestoreRun(st.col_x, st.col_y, st.col_len, kDownColumn);
+    RestoreRun(st.row_x, st.row_y, st.row_len, kAlongRow);
+  } else {
+    PaintAttr(st.col_x, st.col_y, 15, kDownColumn, Cols(), ScreenLimit(), Screen(), st.col_len);
+    PaintAttr(st.row_x, st.row_y, 15, kAlongRow, Cols(), ScreenLimit(), Screen(), st.row_len);
+  }
 }
 
 // Sets the title into a frame line of len characters (len <= 82).
@@ -810,9 +817,9 @@ void ResetWindowsForTest() {
   s = WindowModule();
 }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetWindowsForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kVideo, ResetWindowsForTest);
 }  // namespace
 
 }  // namespace tarno::screen

@@ -106,9 +106,9 @@ void VideoModuleWork(void (*release)()) {
 
 void ResetVideoSetupForTest() { State() = VideoSetup(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = support::RegisterTestReset(support::Module::kVideo, ResetVideoSetupForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kVideo, ResetVideoSetupForTest);
 }  // namespace
 
 }  // namespace tarno::screen

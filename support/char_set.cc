@@ -67,9 +67,9 @@ CharSet& ExitKeySet() {
 
 void ResetExitKeySetForTest() { ExitKeySet() = InitialExitKeys(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kStrings, ResetExitKeySetForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    RegisterTestReset(Module::kStrings, ResetExitKeySetForTest);
 }  // namespace
 
 }  // namespace tarno::support

@@ -5,9 +5,9 @@
 
 #include "platform/country.h"
 #include "platform/front_end.h"
+#include "support/modules.h"
 #include "support/numbers.h"
 #include "support/strings.h"
-#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -194,7 +194,6 @@ double SecondsOfDay() {
 void DatesModuleWork() { Load(State()); }
 
 void ResetDatesForTest() { State() = DateState{}; }
-
 
 namespace {
 [[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kDates, ResetDatesForTest);

@@ -127,9 +127,9 @@ void ResetMemoryForTest() {
 }
 size_t HeapBytesInUse() { return State().in_use; }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kMemory, ResetMemoryForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    RegisterTestReset(Module::kMemory, ResetMemoryForTest);
 }  // namespace
 
 }  // namespace tarno::support

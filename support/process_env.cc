@@ -1,7 +1,8 @@
 #include "support/process_env.h"
-#include "support/modules.h"
 
 #include <cstring>
+
+#include "support/modules.h"
 
 namespace tarno::support {
 namespace {
@@ -54,9 +55,9 @@ void SetDataPath(std::string path) {
 
 void ResetProcessEnvForTest() { State() = ProcessEnv(); }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kSharedSpace, ResetProcessEnvForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    RegisterTestReset(Module::kSharedSpace, ResetProcessEnvForTest);
 }  // namespace
 
 }  // namespace tarno::support

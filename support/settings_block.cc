@@ -146,9 +146,9 @@ void ResetSettingsForTest() {
   State().read = false;
 }
 
-
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterTestReset(Module::kFieldEdit, ResetSettingsForTest);
+[[maybe_unused]] const bool kResetRegistered =
+    RegisterTestReset(Module::kFieldEdit, ResetSettingsForTest);
 }  // namespace
 
 }  // namespace tarno::support

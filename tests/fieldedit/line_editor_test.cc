@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "fieldedit/character_chart.h"
-#include "screen/field_attributes.h"
 #include "fieldedit/picture.h"
 #include "platform/country.h"
 #include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "support/char_set.h"
 #include "support/dates.h"
@@ -174,6 +174,22 @@ TEST_F(LineEditorTest, EditCases) {
        "hello Xorld", 13, 6, "hello Xorld", 8, "hello Xorld", {}},
       {"ctrl-right to the next word", "11X", 'C', "hello world", "<C-Right> \"X\" <Enter>",
        "hello Xorld", 13, 6, "hello Xorld", 8, "hello Xorld", {}},
+      {"ctrl-left from a word start to the previous word", "11X", 'C', "ABC DEF GHI",
+       "<C-Right*2> <C-Left> \"x\" <Enter>",
+       "ABC xEF GHI", 13, 6, "ABC xEF GHI", 6, "ABC xEF GHI", {}},
+      {"ctrl-left back to the first word", "11X", 'C', "ABC DEF GHI",
+       "<C-Right> <C-Left> \"x\" <Enter>",
+       "xBC DEF GHI", 13, 6, "xBC DEF GHI", 2, "xBC DEF GHI", {}},
+      {"ctrl-left at position 1 clicks", "5X", 'C', "ab cd", "<C-Left> \"x\" <Enter>",
+       "xb cd", 13, 6, "xb cd", 2, "xb cd", {kClick}},
+      {"ctrl-left in blanks stops at 1", "5X", 'C', "     ", "<Right*3> <C-Left*2> \"a\" <Enter>",
+       "a    ", 13, 6, "a    ", 2, "a    ", {kClick}},
+      {"ctrl-left over a literal", "(3X)3X", 'C', "ABCDEF", "<C-Right> <C-Left> \"x\" <Enter>",
+       "xBCDEF", 13, 6, "(xBC)DEF", 3, "(xBC)DEF", {}},
+      {"ctrl-left after a leading literal", "(3X)", 'C', "abc", "<C-Left> \"x\" <Enter>",
+       "xbc", 13, 6, "(xbc)", 3, "(xbc)", {kClick}},
+      {"ctrl-left over the point", "3#.2#", 'N', " 12.50", "<Right*3> <C-Left> \"9\" <Enter>",
+       " 92.50", 13, 6, " 92.50", 3, " 92.50", {}},
       {"ctrl-right in blanks stops at 1", "5X", 'C', "     ", "<C-Right> \"a\" <Enter>",
        "a    ", 13, 6, "a    ", 2, "a    ", {}},
       {"ctrl-right in blanks after a literal", "(3X)", 'C', "   ", "<C-Right> \"a\" <Enter>",

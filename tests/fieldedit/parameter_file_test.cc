@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/field_attributes.h"
 #include "fieldedit/field_edit.h"
 #include "platform/files/file_system.h"
 #include "platform/testing/memory_file_system.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "screen/video_setup.h"
 #include "support/process_env.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "screen/field_attributes.h"
 #include "platform/country.h"
 #include "platform/headless/headless_front_end.h"
+#include "screen/field_attributes.h"
 #include "tests/screen/screen_env.h"
 #include "tests/support/country_env.h"
 

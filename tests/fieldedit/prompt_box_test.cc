@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/picture.h"
 #include "platform/headless/headless_front_end.h"
 #include "platform/video.h"
 #include "screen/choose_box.h"
 #include "screen/cursor.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "support/char_set.h"

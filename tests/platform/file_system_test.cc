@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/files/dos_errors.h"
-#include "platform/testing/fault_file_system.h"
 #include "platform/files/host_paths.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/memory_file_system.h"
 
 namespace tarno::platform {

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "platform/video.h"
-#include "screen/keyboard.h"
 #include "screen/cells.h"
+#include "screen/keyboard.h"
 #include "screen/video_setup.h"
 #include "support/memory.h"
 #include "tests/screen/screen_env.h"
@@ -204,22 +205,46 @@ TEST_F(ScreenWindows, LongTitleIsCutToFortyCharacters) {
   EXPECT_EQ(Line(1, 4, 72, false), Edge(TL, H, TR, 72, std::string(40, 'T'), 1));
 }
 
-TEST_F(ScreenWindows, HidingTheTopWindowRestoresFrameAndShadowCellsExactly) {
+// With the restore switch off, the frame and the view go blank in attribute 15 and the
+// shadow cells keep their characters in attribute 15.
+TEST_F(ScreenWindows, HidingTheTopWindowRestoresOrBlanksFrameAndShadowCells) {
   struct Case {
     int col, row, width, height;
+    bool restore = true;
   };
-  // On the screen, cut on the left, cut at the bottom right.
-  for (const Case c : {Case{20, 6, 30, 8}, Case{-3, 10, 12, 4}, Case{70, 22, 20, 6}}) {
+  // On the screen, cut on the left, cut at the bottom right; with the restore switch off,
+  // the shadow on the desktop pattern and, cut on the left, on the lower window's text.
+  for (const Case c : {Case{20, 6, 30, 8}, Case{-3, 10, 12, 4}, Case{70, 22, 20, 6},
+                       Case{50, 19, 20, 3, false}, Case{-3, 10, 12, 4, false}}) {
     StartScreen();
     BusyBackground();
-    const std::vector<uint8_t> before = Snapshot();
+    std::vector<uint8_t> expected = Snapshot();
+    const std::vector<uint8_t> before = expected;
+    if (!c.restore) {
+      auto cell = [&expected](int x, int y) { return &expected[((y - 1) * 80 + (x - 1)) * 2]; };
+      const int right = c.col + c.width, bottom = c.row + c.height;  // the frame's far edges
+      for (int y = std::max(c.row - 1, 1); y <= std::min(bottom, 25); ++y) {
+        for (int x = std::max(c.col - 1, 1); x <= std::min(right, 80); ++x) {
+          cell(x, y)[0] = ' ';
+          cell(x, y)[1] = 15;
+        }
+      }
+      for (int y = std::max(c.row, 1); y <= std::min(bottom + 1, 25); ++y) {
+        if (right + 1 <= 80) cell(right + 1, y)[1] = 15;
+      }
+      for (int x = std::max(c.col, 1); x <= std::min(right + 1, 80); ++x) {
+        if (bottom + 1 <= 25) cell(x, bottom + 1)[1] = 15;
+      }
+    }
     TextWindow* w = Framed(c.col, c.row, c.width, c.height, 0x08, 1, "Top");
     WindowWrite("some text", 0x1F, 2, 2, w);
     SetWindowShown(true, w);
     EXPECT_NE(Snapshot(), before);
     EXPECT_EQ(platform::GetHardwareCursor().start_line & 0x20, 0x20);
+    SetRestoreFromUnderImage(c.restore);
     SetWindowShown(false, w);
-    EXPECT_EQ(Snapshot(), before) << "window at " << c.col << "," << c.row;
+    SetRestoreFromUnderImage(true);
+    EXPECT_EQ(Snapshot(), expected) << "window at " << c.col << "," << c.row;
     EXPECT_TRUE(platform::CursorHidden(platform::GetHardwareCursor()));
   }
 }

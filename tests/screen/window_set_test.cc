@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/fault_file_system.h"
 #include "platform/files/file_system.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/memory_file_system.h"
 #include "screen/text_window.h"
 #include "support/process_env.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/video.h"
-#include "screen/text_window.h"
 #include "screen/cells.h"
+#include "screen/text_window.h"
 #include "screen/video_setup.h"
 #include "tests/screen/screen_env.h"
 
