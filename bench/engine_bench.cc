@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/data_file_internal.h"
 #include "engine/engine.h"
 #include "engine/index_file.h"
 #include "platform/exit.h"

@@ -3,22 +3,30 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "platform/files/dos_errors.h"
+#include "support/modules.h"
 
 namespace tarno::engine {
 namespace {
+
+struct DataFileState {
+  TransferCounts counts;  // record transfers since the last reset, for the benchmark
+};
+
+DataFileState& State() {
+  static DataFileState state;
+  return state;
+}
+
+TransferCounts& Counts() { return State().counts; }
 
 using platform::FileSystem;
 
 // The status field a record gets while it stands in for a record another program holds
 // locked.
 constexpr int32_t kLockedRecordMark = -100;
-
-TransferCounts& Counts() {
-  static TransferCounts counts;
-  return counts;
-}
 
 FileSystem* Fs() { return platform::CurrentFileSystem(); }
 
@@ -413,5 +421,12 @@ int32_t UsedRecordCount(DataFile& file) {
 
 TransferCounts EngineTransferCounts() { return Counts(); }
 void ResetEngineTransferCounts() { Counts() = TransferCounts{}; }
+
+void ResetDataFilesForTest() { State() = DataFileState{}; }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kEngine, ResetDataFilesForTest);
+}  // namespace
 
 }  // namespace tarno::engine

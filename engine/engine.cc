@@ -12,17 +12,17 @@ struct EngineState {
   uint8_t* work_buffer = nullptr;
 };
 
-EngineState& S() {
+EngineState& State() {
   static EngineState state;
   return state;
 }
 
 }  // namespace
 
-uint8_t* EngineWorkBuffer() { return S().work_buffer; }
+uint8_t* EngineWorkBuffer() { return State().work_buffer; }
 
 void EngineInit() {
-  EngineState& s = S();
+  EngineState& s = State();
   if (s.initialised) return;
   s.initialised = true;
   // The fatal screens read a key; the heap's failure box is the allocation's error path.
@@ -36,8 +36,13 @@ void EngineInit() {
 
 void EngineModuleWork() { EngineInit(); }
 
+namespace {
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kEngine, ResetEngineForTest);
+}  // namespace
+
 void ResetEngineForTest() {
-  EngineState& s = S();
+  EngineState& s = State();
   if (s.work_buffer != nullptr) support::FreeBlock(s.work_buffer);
   s = EngineState{};
   SetEngineMultiUser(false);

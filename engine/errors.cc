@@ -1,16 +1,13 @@
+// The engine's error state and its latch, the error texts and the wrapper's decision.
+// The report file is written by engine/error_log.cc, the fatal screen shown by
+// engine/fatal_screen.cc.
 #include "engine/errors.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/data_file.h"
-#include "platform/exit.h"
-#include "platform/files/file_system.h"
-#include "platform/front_end.h"
-#include "platform/video.h"
-#include "screen/keyboard.h"
-#include "support/console_helpers.h"
+#include "engine/errors_internal.h"
 
 namespace tarno::engine {
 namespace {
@@ -28,7 +25,7 @@ struct ErrorState {
   bool hook_called = false;
 };
 
-ErrorState& S() {
+ErrorState& State() {
   static ErrorState state;
   return state;
 }
@@ -79,52 +76,24 @@ constexpr bool TextsFit() {
 }
 static_assert(TextsFit(), "kErrorTextMax must hold every error text");
 
-// Day of the week of a civil date, 0 = Sunday.
-int Weekday(int year, int month, int day) {
-  static constexpr int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) --year;
-  return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
-}
-
-// The fixed 24-character form of the C library's ctime, without its line feed:
-// "Tue Dec 22 14:50:28 2026", the day padded with a blank below 10. Always English, as
-// the report has always been.
-std::string CtimeText(const platform::LocalTime& t) {
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const int month = t.month >= 1 && t.month <= 12 ? t.month : 1;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d",
-                kDays[Weekday(t.year, month, t.day)], kMonths[month - 1], t.day, t.hour, t.minute,
-                t.second, t.year);
-  return text;
-}
-
-// Writes all of `text` through the file system; failures are not reported.
-void WriteText(platform::FileSystem* fs, platform::FileHandle handle, const std::string& text) {
-  size_t moved = 0;
-  fs->Write(handle, text.data(), text.size(), &moved);
-}
-
 }  // namespace
 
-bool EngineOk() { return S().ok; }
-void SetEngineOk(bool ok) { S().ok = ok; }
-int16_t EngineError() { return S().error; }
-void SetEngineError(int code) { S().error = static_cast<int16_t>(code); }
-int16_t EngineErrorLatched() { return S().latched; }
+bool EngineOk() { return State().ok; }
+void SetEngineOk(bool ok) { State().ok = ok; }
+int16_t EngineError() { return State().error; }
+void SetEngineError(int code) { State().error = static_cast<int16_t>(code); }
+int16_t EngineErrorLatched() { return State().latched; }
 void ClearEngineErrors() {
-  S().error = 0;
-  S().latched = 0;
+  State().error = 0;
+  State().latched = 0;
 }
-bool EngineMultiUser() { return S().multi_user; }
-void SetEngineMultiUser(bool on) { S().multi_user = on; }
-bool EngineRecordLocked() { return S().record_locked; }
-void SetEngineRecordLocked(bool locked) { S().record_locked = locked; }
-int16_t& EngineRetryCount() { return S().retry_count; }
-int16_t DataRetryStart() { return S().data_retry_start; }
-int16_t IndexRetryStart() { return S().index_retry_start; }
+bool EngineMultiUser() { return State().multi_user; }
+void SetEngineMultiUser(bool on) { State().multi_user = on; }
+bool EngineRecordLocked() { return State().record_locked; }
+void SetEngineRecordLocked(bool locked) { State().record_locked = locked; }
+int16_t& EngineRetryCount() { return State().retry_count; }
+int16_t DataRetryStart() { return State().data_retry_start; }
+int16_t IndexRetryStart() { return State().index_retry_start; }
 
 std::string_view EngineErrorText(int code) {
   for (const auto& e : kErrorTexts) {
@@ -141,7 +110,7 @@ char* EngineErrorText(char* buffer, int code) {
 }
 
 void CheckEngineError(const char* file_name, int32_t record) {
-  ErrorState& s = S();
+  ErrorState& s = State();
   if (s.latched != 0 || s.error == 0) return;
   // Lock conflicts are expected in shared mode: waited out, not reported.
   if (!(s.error == kErrDiskRead && s.multi_user)) {
@@ -156,32 +125,8 @@ void CheckEngineError(const DataFile& file, int32_t record) {
   CheckEngineError(file.file_name, record);
 }
 
-void WriteErrorLog(const char* file_name, int32_t record) {
-  platform::FileSystem* fs = platform::CurrentFileSystem();
-  platform::FileHandle handle = platform::kNoHandle;
-  // Created anew and closed, then opened for writing: the file holds the latest report only.
-  if (fs->Create(kErrorLogName, &handle) != 0) return;
-  fs->Close(handle);
-  if (fs->Open(kErrorLogName, platform::FileAccess::kReadWrite,
-               platform::FileSharing::kCompatibility, &handle) != 0) {
-    return;
-  }
-  // The lines end in CR LF, as the report has always been stored; the time text brings
-  // a line end of its own, hence the blank line after the first.
-  std::string text = "Database I/O Fatal Error generated at ";
-  text += CtimeText(platform::Now());
-  text += "\r\n\r\n";
-  const int16_t code = S().error;
-  text += "Error " + std::to_string(code) + " " + std::string(EngineErrorText(code)) + "\r\n\r\n";
-  if (file_name != nullptr && file_name[0] != '\0') {
-    text += "File: " + std::string(file_name) + "\r\nRecord: " + std::to_string(record) + "\r\n";
-  }
-  WriteText(fs, handle, text);
-  fs->Close(handle);
-}
-
 bool RetryOrFail(int16_t& counter, bool ask) {
-  ErrorState& s = S();
+  ErrorState& s = State();
   if (s.latched == 0) return false;
   const int16_t code = s.latched;
   bool fatal = true;
@@ -189,14 +134,7 @@ bool RetryOrFail(int16_t& counter, bool ask) {
   if (code == kErrDiskRead && s.multi_user) {
     fatal = false;
     if (counter == 0 && ask) {
-      support::ClearRow(1);
-      platform::ConsoleWrite("Unexpected Locked Index ?? 'R'etry or 'A'bort Program [R/A] : ");
-      screen::KeyCode key = 0;
-      do {
-        key = screen::GetKey();
-      } while (key != 'R' && key != 'r' && key != 'A' && key != 'a');
-      support::ClearRow(1);
-      if (key == 'R' || key == 'r') {
+      if (AskLockedIndexRetry()) {
         counter = kIndexRetryStart;
       } else {
         fatal = true;
@@ -212,24 +150,13 @@ bool RetryOrFail(int16_t& counter, bool ask) {
   ShowFatalScreen(code);
 }
 
-void SetEngineFatalHook(FatalHook hook) { S().fatal_hook = hook; }
-FatalHook EngineFatalHook() { return S().fatal_hook; }
-
-void ShowFatalScreen(int code) {
-  support::ClearRow(1);
-  platform::ConsoleWrite("Database I/O Fatal Error generated at  " + std::to_string(code));
-  support::ClearRow(2);
-  platform::ConsoleWrite(EngineErrorText(code));
-  support::ClearRow(3);
-  platform::ConsoleWrite("Press Any Key to Continue");
-  screen::GetKey();
-  platform::ExitProgram(0);
-}
+void SetEngineFatalHook(FatalHook hook) { State().fatal_hook = hook; }
+FatalHook EngineFatalHook() { return State().fatal_hook; }
 
 void ResetEngineErrorState() {
-  const bool multi_user = S().multi_user;
-  S() = ErrorState{};
-  S().multi_user = multi_user;
+  const bool multi_user = State().multi_user;
+  State() = ErrorState{};
+  State().multi_user = multi_user;
 }
 
 }  // namespace tarno::engine

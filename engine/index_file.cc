@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
+#include "engine/index_file_internal.h"
 #include "engine/page_stack.h"
 
 namespace tarno::engine {
@@ -63,8 +65,7 @@ bool EvictSlot(int n) {
   if (Latched()) return false;
   PageSlot& slot = PageStackSlot(n);
   if (slot.dirty != 0 && slot.owner != nullptr) {
-    static PageImage disk_form;
-    disk_form = slot.image;
+    PageImage disk_form = slot.image;
     CompactPage(disk_form, slot.owner->key_length);
     WriteRecordAt(slot.owner->data, slot.page_number, disk_form.bytes);
     if (Latched()) return false;
@@ -460,6 +461,17 @@ void CloseStep(IndexFile& index, bool close) {
   }
 }
 
+// The six tree operations (searches and changes): the index retry class, nothing while
+// an error is latched, and in shared mode the root read again before the step.
+template <typename Step>
+void RunTreeOperation(IndexFile& index, Step&& step) {
+  RunEngineStep(OpClass::kIndex, [&] {
+    if (Latched()) return;
+    RereadRoot(index);
+    step();
+  });
+}
+
 uint8_t ClampKeyLength(uint8_t key_length) {
   return key_length > kMaxKeyLength ? kMaxKeyLength : key_length;
 }
@@ -619,25 +631,15 @@ void EraseIndexFile(IndexFile& index) {
 }
 
 void InsertKey(IndexFile& index, int32_t record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
-    InsertStep(index, record_ref, key);
-  });
+  RunTreeOperation(index, [&] { InsertStep(index, record_ref, key); });
 }
 
 void RemoveKey(IndexFile& index, int32_t* record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
-    RemoveStep(index, record_ref, key);
-  });
+  RunTreeOperation(index, [&] { RemoveStep(index, record_ref, key); });
 }
 
 void FindExactKey(IndexFile& index, int32_t* record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
+  RunTreeOperation(index, [&] {
     LocateKey(index, record_ref, key);
     if (!EngineOk() && index.allow_duplicates != 0 && !Latched()) {
       char wanted[kMaxKeyLength + 1];
@@ -649,28 +651,18 @@ void FindExactKey(IndexFile& index, int32_t* record_ref, char* key) {
 }
 
 void FindKeyAtOrAfter(IndexFile& index, int32_t* record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
+  RunTreeOperation(index, [&] {
     LocateKey(index, record_ref, key);
     if (!EngineOk() && !Latched()) NextKeyStep(index, record_ref, key);
   });
 }
 
 void ReadNextKey(IndexFile& index, int32_t* record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
-    NextKeyStep(index, record_ref, key);
-  });
+  RunTreeOperation(index, [&] { NextKeyStep(index, record_ref, key); });
 }
 
 void ReadPreviousKey(IndexFile& index, int32_t* record_ref, char* key) {
-  RunEngineStep(OpClass::kIndex, [&] {
-    if (Latched()) return;
-    RereadRoot(index);
-    PreviousKeyStep(index, record_ref, key);
-  });
+  RunTreeOperation(index, [&] { PreviousKeyStep(index, record_ref, key); });
 }
 
 void ResetKeyPosition(IndexFile& index) { index.path_depth = 0; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "support/memory.h"
+#include "support/modules.h"
 
 namespace tarno::engine {
 namespace {
@@ -14,23 +15,23 @@ struct PageStackState {
   uint8_t order[kPageStackSlots] = {};
 };
 
-static_assert(sizeof(PageSlot) * kPageStackSlots <= 0xFFFF,
-              "the page stack must fit one block of the run time's allocator");
-
-PageStackState& S() {
+PageStackState& State() {
   static PageStackState state;
   return state;
 }
 
+static_assert(sizeof(PageSlot) * kPageStackSlots <= 0xFFFF,
+              "the page stack must fit one block of the run time's allocator");
+
 PageSlot* Slots() {
-  if (S().slots == nullptr) AllocatePageStack();
-  return S().slots;
+  if (State().slots == nullptr) AllocatePageStack();
+  return State().slots;
 }
 
 }  // namespace
 
 void AllocatePageStack() {
-  PageStackState& s = S();
+  PageStackState& s = State();
   if (s.slots != nullptr) support::FreeBlock(s.slots);
   void* block = support::AllocBlock(static_cast<uint16_t>(sizeof(PageSlot) * kPageStackSlots));
   s.slots = static_cast<PageSlot*>(block);
@@ -47,7 +48,7 @@ PageSlot& PageStackSlot(int n) {
 
 const uint8_t* PageStackOrder() {
   Slots();
-  return S().order;
+  return State().order;
 }
 
 int FindPageSlot(const IndexFile* owner, int32_t page) {
@@ -68,11 +69,11 @@ int SlotOfImage(const PageImage* image) {
 
 int LeastRecentSlot() {
   Slots();
-  return S().order[0];
+  return State().order[0];
 }
 
 void MakeMostRecent(int n) {
-  uint8_t* order = S().order;
+  uint8_t* order = State().order;
   Slots();
   int at = 0;
   while (at < kPageStackSlots && order[at] != n) ++at;
@@ -80,6 +81,17 @@ void MakeMostRecent(int n) {
   std::memmove(order + at, order + at + 1, static_cast<size_t>(kPageStackSlots - 1 - at));
   order[kPageStackSlots - 1] = static_cast<uint8_t>(n);
 }
+
+void ResetPageStackForTest() {
+  PageStackState& s = State();
+  if (s.slots != nullptr) support::FreeBlock(s.slots);
+  s = PageStackState{};
+}
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kEngine, ResetPageStackForTest);
+}  // namespace
 
 void FreePageSlot(int n) {
   PageSlot& slot = PageStackSlot(n);

@@ -31,6 +31,10 @@ struct PageSlot {
 // tests call it to begin from an empty cache).
 void AllocatePageStack();
 
+// Frees the stack: the next use allocates it afresh (registered with the start-up
+// table's test resets).
+void ResetPageStackForTest();
+
 // Slot n, 1 to 32. Allocates the stack first if nobody has yet.
 PageSlot& PageStackSlot(int n);
 // The order list: 32 slot numbers, least recently used first.

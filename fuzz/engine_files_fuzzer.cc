@@ -48,12 +48,11 @@ void FreshEngine() {
   platform::ResetFrontEndForTest();
   platform::ResetVideoForTest();
   platform::SetExitTestMode(true);
-  support::ResetModulesForTest();
+  support::ResetAllModulesForTest();
   screen::ResetKeyboardForTest();
   screen::KeyboardModuleWork();
   screen::KeyHooks().key_available = AlwaysKey;
   screen::KeyHooks().get_key = AbortKey;
-  engine::ResetEngineForTest();
   engine::EngineInit();
 }
 

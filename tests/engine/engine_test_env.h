@@ -23,15 +23,16 @@
 namespace tarno::engine {
 
 // Brings the engine up afresh: cleared state, new buffers, exit test mode, standard keys.
+// The start-up table resets every module that registered; the platform's resets and the
+// keyboard's are called here.
 inline void FreshEngine() {
   platform::ResetExitRoutinesForTest();
   platform::ResetFrontEndForTest();
   platform::ResetVideoForTest();
   platform::SetExitTestMode(true);
-  support::ResetModulesForTest();
+  support::ResetAllModulesForTest();
   screen::ResetKeyboardForTest();
   screen::KeyboardModuleWork();
-  ResetEngineForTest();
   EngineInit();
 }
 
@@ -75,7 +76,7 @@ class EngineTest : public ::testing::Test {
   void TearDown() override {
     platform::SetFileSystem(previous_ == platform::PosixFileSystem() ? nullptr : previous_);
     platform::ResetFrontEndForTest();
-    ResetEngineForTest();
+    support::ResetAllModulesForTest();
   }
 
   std::string Bytes(const std::string& path) { return fs_.Contents(path).value_or("<missing>"); }

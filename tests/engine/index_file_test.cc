@@ -12,6 +12,7 @@
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
+#include "engine/index_file_internal.h"
 #include "engine/page_stack.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"

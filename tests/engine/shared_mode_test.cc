@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "platform/files/dos_errors.h"
 #include "platform/testing/fault_file_system.h"
