@@ -16,11 +16,11 @@ namespace tarno::platform {
 struct HeadlessOptions {
   std::vector<ScriptItem> script;  // what the operator does, in order
   LocalTime start{2026, 12, 21, 13, 5, 7, 0};
-  std::string screen_out;     // folder for <screen NAME> and final.*; empty writes nothing
-  std::string tones_out;      // tone log file; empty keeps the log in memory only
-  bool mouse = false;         // the -MOUSE option: the mouse driver is present
-  bool enhanced_keys = true;  // false with -K: F11 and F12 give no key
-  std::string program = "tarno";  // the name its messages start with
+  std::string screen_out;         // folder for <screen NAME> and final.*; empty writes nothing
+  std::string tones_out;          // tone log file; empty keeps the log in memory only
+  bool mouse = false;             // the -MOUSE option: the mouse driver is present
+  bool enhanced_keys = true;      // false with -K: F11 and F12 give no key
+  std::string program = "tarno";  // its messages start with this name
 };
 
 // One recorded tone.

@@ -33,7 +33,7 @@ struct TermCaps {
   int colors = 16;             // 2 (monochrome), 8, or 16 (bright colours as SGR 90-97)
   bool linux_console = false;  // TERM=linux: cursor shape via ESC[?Nc, live shift state
   bool cursor_addressable = true;
-  bool known = true;  // false for a TERM with neither a terminfo entry nor a known family
+  bool known = true;                // false: TERM has neither a terminfo entry nor a known family
   bool sync_update = false;         // the terminal understands ESC[?2026h / ESC[?2026l
   bool blink_as_bright_bg = false;  // attribute bit 7 shown as a bright background, not SGR 5
 };

@@ -167,8 +167,8 @@ TEST(TermCaps, UnknownNamesAreToldApartFromIncapableOnes) {
   const struct {
     const char* term;
     bool known;
-  } cases[] = {{"wyse50", false}, {"stv52", false}, {"xterm", true}, {"dumb", true},
-               {"nocup", true}};
+  } cases[] = {
+      {"wyse50", false}, {"stv52", false}, {"xterm", true}, {"dumb", true}, {"nocup", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     const TermCaps caps = DetectTermCapsIn(FakeEnv({{"TERM", c.term}, {"TERMINFO", dir}}), {});
