@@ -73,7 +73,11 @@ int StartTerminal(const LaunchProgram& program) {
       DetectTermCaps([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
   if (!t.caps.cursor_addressable) {
     const char* term_c = std::getenv("TERM");
-    const std::string term = term_c != nullptr ? term_c : "";
+    std::string term = term_c != nullptr ? term_c : "";
+    // Shown on the terminal: no control character of the variable reaches it.
+    for (char& c : term) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
     if (term.empty()) {
       std::fprintf(stderr,
                    "%s: TERM is not set, so the terminal is not known; set it, for example "

@@ -114,6 +114,8 @@ rc=$?
 [ "$rc" -eq 2 ] || fail "unknown TERM: exit code $rc"
 echo "$msg" | grep -q "TERM=no-such-terminal-type is unknown.*try TERM=xterm-256color" ||
   fail "unknown TERM: $msg"
+msg=$(env TERM=$'evil\e]2;x\a' TERMINFO=/nonexistent HOME=/nonexistent "$tarno" 2>&1 </dev/null)
+[ "$msg" = "${msg//$'\e'/}" ] || fail "a control character of TERM reached the terminal"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
