@@ -4,7 +4,16 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 DATA_DIR   ?= $(BUILD)/data
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz clean
+# The nested makes of the CMake build print no Entering/Leaving directory lines; a
+# recipe's pipe fails when any of its commands fails.
+MAKEFLAGS += --no-print-directory
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
+# Builds the targets named after it (all when none), without a line per up-to-date target:
+# a build with nothing to do says nothing.
+CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) | sed -u '/^\[ *[0-9]*%\] Built target /d'
+
+.PHONY: all deps build build-asan run test test-plain test-asan bench fuzz clean
 
 all: build
 
@@ -19,27 +28,36 @@ $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(call CMAKE_BUILD,$(BUILD))
 
-# Builds the program and runs it in this terminal on its shipped default data.
-run: build
-	mkdir -p $(DATA_DIR)
-	cd $(DATA_DIR) && ../bin/tarno
+# Builds the program alone (it needs no data built: it makes its files on first use) and
+# runs it in this terminal on its shipped default data.
+run: deps $(BUILD)/CMakeCache.txt
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno)
+	@mkdir -p $(DATA_DIR)
+	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 
-# Builds and runs every test: once as built, once under AddressSanitizer and UBSan.
-test: test-plain test-asan
+# Builds and runs every test: once as built, once under AddressSanitizer and UBSan. The
+# last line is the verdict over both.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test: build build-asan
+	@scripts/ensure-deps $(TEST_DEPS)
+	@$(SANITIZER_ENV) scripts/run-tests $(JOBS) plain=$(BUILD) sanitizers=$(ASAN_BUILD)
 
 test-plain: build
 	@scripts/ensure-deps $(TEST_DEPS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(JOBS) plain=$(BUILD)
 
 $(ASAN_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNO_SANITIZE=ON -DTARNO_BUILD_BENCH=OFF
 
-test-asan: $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	@$(call CMAKE_BUILD,$(ASAN_BUILD))
+
+test-asan: build-asan
+	@scripts/ensure-deps $(TEST_DEPS)
+	@$(SANITIZER_ENV) scripts/run-tests $(JOBS) sanitizers=$(ASAN_BUILD)
 
 # The engine benchmark compares with SQLite, so only it needs SQLite's development files;
 # configuring again picks them up when they came after the first configure.

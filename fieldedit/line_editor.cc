@@ -524,7 +524,8 @@ void EditField(int col, int row, std::string* value, char type, std::string_view
   // The new value.
   std::string result;
   if (type == 'N') {
-    if (s.exit_key == key::kEsc) s.buf = "0";
+    // assign(1, c) rather than = "0": GCC 12 warns of an overlap (-Wrestrict) that cannot be.
+    if (s.exit_key == key::kEsc) s.buf.assign(1, '0');
     result = FormatNumber(s.buf, s.width, s.precision);
   } else {
     for (size_t i = 0; i < s.buf.size(); ++i) {

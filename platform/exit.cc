@@ -45,6 +45,7 @@ void ExitProgram(int code) {
     r.routine();
   }
   CurrentFrontEnd().Shutdown();
+  code = CurrentFrontEnd().ExitCode(code);
   s.exiting = false;
   if (s.test_mode) throw ProgramExit{code};
   std::exit(code);

@@ -64,6 +64,9 @@ class FrontEnd {
   virtual void Shutdown() = 0;
   // Called when the program starts to end, before the exit routines change the screen.
   virtual void BeforeExit() {}
+  // The exit code the process ends with, given the program's own, asked after Shutdown:
+  // a front end whose output was lost turns a success into a failure.
+  virtual int ExitCode(int program_code) { return program_code; }
 };
 
 // Installs the front end every call below goes to. Owned from then on.

@@ -1,14 +1,9 @@
 #include "platform/launch.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "platform/arguments.h"
 #include "platform/front_end.h"
@@ -22,8 +17,6 @@
 
 namespace tarno::platform {
 namespace {
-
-constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 bool ParseClock(const std::string& text, LocalTime* t) {
   int y, mo, d, h, mi, s;
@@ -43,91 +36,64 @@ bool ParseClock(const std::string& text, LocalTime* t) {
   return true;
 }
 
-bool ReadScript(const std::string& file, std::string* text, std::string* error) {
-  std::ostringstream buf;
-  if (file == "-") {
-    buf << std::cin.rdbuf();
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      *error = "cannot read the key script " + file + ": " + std::strerror(errno);
-      return false;
-    }
-    buf << in.rdbuf();
-  }
-  *text = buf.str();
-  if (text->size() > kMaxScriptBytes) {
-    *error = "the key script " + file + " is larger than 16 MiB";
-    return false;
-  }
-  return true;
-}
-
-bool MakeFolder(const std::string& dir, std::string* error) {
-  std::string path;
-  std::stringstream parts(dir);
-  std::string part;
-  if (!dir.empty() && dir[0] == '/') path = "/";
-  while (std::getline(parts, part, '/')) {
-    if (part.empty()) continue;
-    path += part;
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "cannot create the folder " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    path += '/';
-  }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = dir + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
-int StartHeadless(const LaunchOptions& o) {
+int StartHeadless(const LaunchOptions& o, const LaunchProgram& program) {
   HeadlessOptions h;
+  h.program = program.name;
   std::string error;
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
+    return 2;
+  };
   if (!o.keys_file.empty()) {
     std::string text;
-    if (!ReadScript(o.keys_file, &text, &error)) {
-      std::fprintf(stderr, "tarno: %s\n", error.c_str());
-      return 2;
-    }
-    if (!ParseKeyScript(text, &h.script, &error)) {
-      std::fprintf(stderr, "tarno: %s: %s\n", o.keys_file.c_str(), error.c_str());
-      return 2;
-    }
+    if (!ReadKeyScriptFile(o.keys_file, kMaxKeyScriptBytes, &text, &error)) return refuse(error);
+    if (!ParseKeyScript(text, &h.script, &error)) return refuse(o.keys_file + ": " + error);
   }
   if (!o.clock.empty() && !ParseClock(o.clock, &h.start)) {
-    std::fprintf(stderr, "tarno: --clock wants a time such as 2026-12-21T13:05:07, not %s\n",
-                 o.clock.c_str());
-    return 2;
+    return refuse("--clock wants a time such as 2026-12-21T13:05:07, not " + o.clock);
   }
-  if (!o.screen_out.empty() && !MakeFolder(o.screen_out, &error)) {
-    std::fprintf(stderr, "tarno: --screen-out: %s\n", error.c_str());
-    return 2;
+  if (!o.screen_out.empty() && !PrepareScreenFolder(o.screen_out, &error)) {
+    return refuse("--screen-out: " + error);
   }
   h.screen_out = o.screen_out;
   h.tones_out = o.tones_out;
   h.mouse = HasOption("MOUSE");
   h.enhanced_keys = !HasOption("K");
+  auto front_end = MakeHeadlessFrontEnd(std::move(h), &error);
+  if (!front_end) return refuse("--tones-out: " + error);
   ConfigureScreen(o.rows, 3);
   InstallHangupSignals();
-  InstallFrontEnd(MakeHeadlessFrontEnd(std::move(h)));
+  InstallFrontEnd(std::move(front_end));
   return -1;
 }
 
-int StartTerminal() {
+int StartTerminal(const LaunchProgram& program) {
   TerminalOptions t;
   t.caps =
       DetectTermCaps([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
   if (!t.caps.cursor_addressable) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "tarno: the terminal (TERM=%s) cannot place the cursor; run it in a terminal "
-                 "such as xterm, or with --headless\n",
-                 term != nullptr ? term : "");
+    const char* term_c = std::getenv("TERM");
+    std::string term = term_c != nullptr ? term_c : "";
+    // Shown on the terminal: no control character of the variable reaches it.
+    for (char& c : term) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (term.empty()) {
+      std::fprintf(stderr,
+                   "%s: TERM is not set, so the terminal is not known; set it, for example "
+                   "TERM=xterm-256color %s, or run with --headless\n",
+                   program.name, program.name);
+    } else if (!t.caps.known) {
+      std::fprintf(stderr,
+                   "%s: the terminal type TERM=%s is unknown (no terminfo entry for it); try "
+                   "TERM=xterm-256color %s, or run with --headless\n",
+                   program.name, term.c_str(), program.name);
+    } else {
+      std::fprintf(stderr,
+                   "%s: the terminal (TERM=%s) cannot place the cursor; run it in a terminal "
+                   "such as xterm, or with --headless\n",
+                   program.name, term.c_str());
+    }
     return 2;
   }
   t.mouse = HasOption("MOUSE");
@@ -137,7 +103,7 @@ int StartTerminal() {
   std::string error;
   auto front_end = MakeTerminalFrontEnd(t, &error);
   if (!front_end) {
-    std::fprintf(stderr, "tarno: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
     return 2;
   }
   int cols = 80, rows = 25;
@@ -159,6 +125,7 @@ bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
                         std::string* error) {
   LaunchOptions& o = *options;
   o.program_args.clear();
+  o.unknown_long.clear();
   o.program_args.emplace_back(argc > 0 && argv[0] != nullptr ? argv[0] : "tarno");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] != nullptr ? argv[i] : "";
@@ -210,8 +177,13 @@ bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
       }
       o.rows = static_cast<int>(n);
     } else {
+      if (arg.size() > 2 && arg.rfind("--", 0) == 0) o.unknown_long.push_back(name);
       o.program_args.push_back(arg);
     }
+  }
+  if (o.headless && !o.unknown_long.empty()) {
+    *error = "unknown option " + o.unknown_long.front();
+    return false;
   }
   const bool headless_only = !o.keys_file.empty() || !o.screen_out.empty() ||
                              !o.tones_out.empty() || !o.clock.empty() || o.rows != 25;
@@ -223,18 +195,22 @@ bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
 }
 
 int Launch(int argc, const char* const* argv) {
+  return Launch(argc, argv, LaunchProgram{"tarno", LaunchUsage()});
+}
+
+int Launch(int argc, const char* const* argv, const LaunchProgram& program) {
   LaunchOptions o;
   std::string error;
   if (!ParseLaunchOptions(argc, argv, &o, &error)) {
-    std::fprintf(stderr, "tarno: %s\n%s", error.c_str(), LaunchUsage());
+    std::fprintf(stderr, "%s: %s\n%s", program.name, error.c_str(), program.usage);
     return 2;
   }
   if (o.help) {
-    std::fputs(LaunchUsage(), stdout);
+    std::fputs(program.usage, stdout);
     return 0;
   }
   SetProgramArguments(o.program_args);
-  return o.headless ? StartHeadless(o) : StartTerminal();
+  return o.headless ? StartHeadless(o, program) : StartTerminal(program);
 }
 
 }  // namespace tarno::platform

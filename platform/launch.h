@@ -18,19 +18,30 @@ struct LaunchOptions {
   std::string screen_out;                 // --screen-out DIR
   std::string tones_out;                  // --tones-out FILE
   bool help = false;                      // --help
+  std::vector<std::string> unknown_long;  // other --name arguments (refused with --headless)
   std::vector<std::string> program_args;  // argument 0 and everything not a front-end option
 };
 
-// Splits the command line. False with a message for a malformed front-end option; any
-// other argument, options of the program included, is passed on untouched.
+// Splits the command line. False with a message for a malformed front-end option, and
+// with --headless for any --name it does not know (a mistyped option must not slip into
+// a scripted run unnoticed). Any other argument, the program's own single-dash options
+// included, is passed on untouched.
 bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                         std::string* error);
 
-// Parses the command line and installs the front end. Returns -1 when the program
-// shall run, otherwise the exit code to end with at once (after printing why).
-int Launch(int argc, const char* const* argv);
+// Who is starting: the name every message starts with and the text of --help.
+struct LaunchProgram {
+  const char* name;
+  const char* usage;
+};
 
-// The usage text of --help.
+// Parses the command line and installs the front end. Returns -1 when the program
+// shall run, otherwise the exit code to end with at once (after printing why). The
+// second form is for the tools, which share the front ends but not the usage.
+int Launch(int argc, const char* const* argv);
+int Launch(int argc, const char* const* argv, const LaunchProgram& program);
+
+// The usage text of the program's --help.
 const char* LaunchUsage();
 
 }  // namespace tarno::platform

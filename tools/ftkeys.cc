@@ -19,6 +19,13 @@ namespace {
 
 using namespace tarno::platform;
 
+constexpr char kUsage[] =
+    "usage: ftkeys [-MOUSE] [-K]\n"
+    "       ftkeys --headless [--keys FILE] [--rows 25..50] [--screen-out DIR]\n"
+    "The key and screen checker: shows the 256 characters and attributes of the text\n"
+    "screen, then every key as the program sees it (KeyCode, extended, Ctrl, Alt).\n"
+    "Esc twice ends it. -MOUSE also shows the mouse; -K leaves out F11 and F12.\n";
+
 void Text(int col, int row, uint8_t attr, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     PutCell(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attr);
@@ -81,7 +88,7 @@ void ShowLocks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int early = Launch(argc, argv);
+  const int early = Launch(argc, argv, LaunchProgram{"ftkeys", kUsage});
   if (early >= 0) return early;
   SetCursorShape(0x20, 0);  // hidden
   PaintCharts();

@@ -16,6 +16,14 @@ namespace {
 
 using namespace tarno::screen;
 
+constexpr char kUsage[] =
+    "usage: ftwindows [-LCD]\n"
+    "       ftwindows --headless [--keys FILE] [--rows 25..50] [--screen-out DIR]\n"
+    "The window checker: a patterned desktop and three overlapping framed, titled,\n"
+    "shadowed windows. Each key moves the story on (the middle window moves, the top\n"
+    "one closes, the next key ends it); Esc ends it at any time. -LCD uses the\n"
+    "monochrome attribute table.\n";
+
 TextWindow* Box(int col, int row, int width, int height, uint8_t fill, uint8_t border,
                 const BorderChars& chars, uint8_t title_pos, const char* title, const char* line1,
                 const char* line2) {
@@ -34,7 +42,8 @@ bool Next() { return GetKey() != 27; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int early = tarno::platform::Launch(argc, argv);
+  const int early =
+      tarno::platform::Launch(argc, argv, tarno::platform::LaunchProgram{"ftwindows", kUsage});
   if (early >= 0) return early;
   CursorModuleWork();
   KeyboardModuleWork();

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_front_end.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -117,17 +119,10 @@ bool SafeDumpName(const std::string& name) {
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
-  explicit HeadlessFrontEnd(HeadlessOptions options)
-      : options_(std::move(options)), start_ms_(CivilToMs(options_.start)) {
+  HeadlessFrontEnd(HeadlessOptions options, std::FILE* tone_file)
+      : options_(std::move(options)), start_ms_(CivilToMs(options_.start)), tone_file_(tone_file) {
     mouse_.x = rest_x_ = kStartMouseX;
     mouse_.y = rest_y_ = kStartMouseY;
-    if (!options_.tones_out.empty()) {
-      tone_file_ = std::fopen(options_.tones_out.c_str(), "w");
-      if (tone_file_ == nullptr) {
-        std::fprintf(stderr, "tarno: cannot write the tone log %s: %s\n",
-                     options_.tones_out.c_str(), std::strerror(errno));
-      }
-    }
   }
 
   ~HeadlessFrontEnd() override { CloseToneLog(); }
@@ -261,6 +256,10 @@ class HeadlessFrontEnd : public FrontEnd {
     CloseToneLog();
   }
 
+  int ExitCode(int program_code) override {
+    return output_lost_ && program_code == 0 ? 2 : program_code;
+  }
+
   const std::vector<ToneRecord>& tones() const { return tones_; }
 
  private:
@@ -298,22 +297,33 @@ class HeadlessFrontEnd : public FrontEnd {
 
   void DumpOrWarn(const std::string& name) {
     if (!WriteScreenDump(options_.screen_out, name)) {
-      std::fprintf(stderr, "tarno: cannot write the screen %s to %s: %s\n", name.c_str(),
-                   options_.screen_out.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot write the screen %s to %s: %s\n", options_.program.c_str(),
+                   name.c_str(), options_.screen_out.c_str(), std::strerror(errno));
+      output_lost_ = true;
     }
   }
 
   void RecordTone(int64_t at_ms, int hz, int ms) {
     tones_.push_back(ToneRecord{at_ms, hz, ms});
-    if (tone_file_ != nullptr) {
-      std::fprintf(tone_file_, "%" PRId64 " %d %d\n", at_ms, hz, ms);
-      std::fflush(tone_file_);
+    if (tone_file_ == nullptr) return;
+    if (std::fprintf(tone_file_, "%" PRId64 " %d %d\n", at_ms, hz, ms) < 0 ||
+        std::fflush(tone_file_) != 0) {
+      ToneLogFailed();
     }
   }
 
   void CloseToneLog() {
+    std::FILE* file = std::exchange(tone_file_, nullptr);
+    if (file != nullptr && std::fclose(file) != 0) ToneLogFailed();
+  }
+
+  // Said once; the log is not written to again, and the run ends with code 2.
+  void ToneLogFailed() {
+    std::fprintf(stderr, "%s: cannot write the tone log %s: %s\n", options_.program.c_str(),
+                 options_.tones_out.c_str(), std::strerror(errno));
     if (tone_file_ != nullptr) std::fclose(tone_file_);
     tone_file_ = nullptr;
+    output_lost_ = true;
   }
 
   HeadlessOptions options_;
@@ -334,12 +344,58 @@ class HeadlessFrontEnd : public FrontEnd {
   int speaker_hz_ = 0;
   int64_t speaker_since_ms_ = -1;  // when the speaker was started; -1 while it is off
   std::FILE* tone_file_ = nullptr;
+  bool output_lost_ = false;  // a screen or a tone could not be written
 };
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(HeadlessOptions options) {
-  return std::make_unique<HeadlessFrontEnd>(std::move(options));
+std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(HeadlessOptions options, std::string* error) {
+  std::FILE* tone_file = nullptr;
+  if (!options.tones_out.empty()) {
+    tone_file = std::fopen(options.tones_out.c_str(), "w");
+    if (tone_file == nullptr) {
+      if (error != nullptr) {
+        *error = "cannot write the tone log " + options.tones_out + ": " + std::strerror(errno);
+      }
+      return nullptr;
+    }
+  }
+  return std::make_unique<HeadlessFrontEnd>(std::move(options), tone_file);
+}
+
+bool PrepareScreenFolder(const std::string& dir, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  std::string path;
+  std::stringstream parts(dir);
+  std::string part;
+  if (!dir.empty() && dir[0] == '/') path = "/";
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    path += part;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      return fail("cannot create the folder " + path + ": " + std::strerror(errno));
+    }
+    path += '/';
+  }
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(dir + " is not a folder");
+  // A file written and removed again: the permissions alone do not tell (root, read-only
+  // mounts, folders such as /proc).
+  const std::string probe = JoinPath(dir, ".probe." + std::to_string(getpid()) + ".tmp");
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot write in the folder " + dir + ": " + std::strerror(errno));
+  const bool written = WriteAll(fd, "-");
+  const int write_errno = errno;
+  const bool closed = close(fd) == 0;
+  unlink(probe.c_str());
+  if (!written || !closed) {
+    return fail("cannot write in the folder " + dir + ": " +
+                std::strerror(written ? errno : write_errno));
+  }
+  return true;
 }
 
 std::vector<ToneRecord> HeadlessToneLog() {

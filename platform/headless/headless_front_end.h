@@ -16,10 +16,11 @@ namespace tarno::platform {
 struct HeadlessOptions {
   std::vector<ScriptItem> script;  // what the operator does, in order
   LocalTime start{2026, 12, 21, 13, 5, 7, 0};
-  std::string screen_out;     // folder for <screen NAME> and final.*; empty writes nothing
-  std::string tones_out;      // tone log file; empty keeps the log in memory only
-  bool mouse = false;         // the -MOUSE option: the mouse driver is present
-  bool enhanced_keys = true;  // false with -K: F11 and F12 give no key
+  std::string screen_out;         // folder for <screen NAME> and final.*; empty writes nothing
+  std::string tones_out;          // tone log file; empty keeps the log in memory only
+  bool mouse = false;             // the -MOUSE option: the mouse driver is present
+  bool enhanced_keys = true;      // false with -K: F11 and F12 give no key
+  std::string program = "tarno";  // its messages start with this name
 };
 
 // One recorded tone.
@@ -31,8 +32,15 @@ struct ToneRecord {
 
 // The front end runs the script as the program polls for keys; when the program asks
 // for a key and the script is used up, it ends the run with EndOrderly(). A tone log that
-// cannot be opened is reported on standard error and kept in memory only.
-std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(HeadlessOptions options);
+// cannot be opened gives null and *error (when not null). A screen or a tone that cannot
+// be written later is reported on standard error in one line, and the run, once ended,
+// exits with code 2 rather than 0: a harness never sees success with output missing.
+std::unique_ptr<FrontEnd> MakeHeadlessFrontEnd(HeadlessOptions options,
+                                               std::string* error = nullptr);
+
+// Makes the folder for the screens (and the folders above it) and checks that a file can
+// be written in it. False with *error set to one line saying why not.
+bool PrepareScreenFolder(const std::string& dir, std::string* error);
 
 // The tones the installed headless front end has recorded so far (empty for any other).
 std::vector<ToneRecord> HeadlessToneLog();

@@ -1,8 +1,16 @@
 #include "platform/headless/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -499,6 +507,49 @@ class Parser {
 bool ParseKeyScript(std::string_view text, std::vector<ScriptItem>* items, std::string* error) {
   items->clear();
   return Parser(text, items).Run(error);
+}
+
+bool ReadKeyScriptFile(const std::string& path, size_t max_bytes, std::string* text,
+                       std::string* error) {
+  const bool from_stdin = path == "-";
+  const std::string name = from_stdin ? "on standard input" : path;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "the key script " + name + " " + why;
+    return false;
+  };
+  const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!from_stdin) close(fd);
+    return fail("is a folder, not a file");
+  }
+  std::string data;
+  char chunk[64 * 1024];
+  bool ok = true;
+  std::string why;
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (static_cast<size_t>(n) > max_bytes - data.size()) {
+      ok = false;
+      constexpr size_t kMiB = 1024 * 1024;
+      why = "is larger than " + (max_bytes % kMiB == 0 ? std::to_string(max_bytes / kMiB) + " MiB"
+                                                       : std::to_string(max_bytes) + " bytes");
+      break;
+    }
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  if (!from_stdin) close(fd);
+  if (!ok) return fail(why);
+  *text = std::move(data);
+  return true;
 }
 
 }  // namespace tarno::platform

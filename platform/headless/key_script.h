@@ -36,6 +36,16 @@ struct ScriptItem {
 // for the first fault. Any input is safe: a script expands to at most 1 000 000 items.
 bool ParseKeyScript(std::string_view text, std::vector<ScriptItem>* items, std::string* error);
 
+// The most a key script may hold.
+inline constexpr size_t kMaxKeyScriptBytes = 16 * 1024 * 1024;
+
+// Reads the script at path ("-" is standard input) into *text. The limit holds while
+// reading: an endless source (/dev/zero, a pipe that never closes) is refused as soon as
+// it has given more than max_bytes, never read whole. A folder is refused, not read as
+// empty. False with *error set to one line naming the script and what is wrong.
+bool ReadKeyScriptFile(const std::string& path, size_t max_bytes, std::string* text,
+                       std::string* error);
+
 }  // namespace tarno::platform
 
 #endif  // TARNO_PLATFORM_HEADLESS_KEY_SCRIPT_H_

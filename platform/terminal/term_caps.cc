@@ -214,6 +214,7 @@ TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_
       caps.colors = 8;
     }
   } else {
+    caps.known = false;
     caps.cursor_addressable = false;
     caps.colors = 2;
   }

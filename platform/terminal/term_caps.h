@@ -33,6 +33,7 @@ struct TermCaps {
   int colors = 16;             // 2 (monochrome), 8, or 16 (bright colours as SGR 90-97)
   bool linux_console = false;  // TERM=linux: cursor shape via ESC[?Nc, live shift state
   bool cursor_addressable = true;
+  bool known = true;                // false: TERM has neither a terminfo entry nor a known family
   bool sync_update = false;         // the terminal understands ESC[?2026h / ESC[?2026l
   bool blink_as_bright_bg = false;  // attribute bit 7 shown as a bright background, not SGR 5
 };
@@ -46,7 +47,8 @@ struct TermCaps {
 //   (absent: 2). Without one, a name of a known ANSI family (xterm, screen, tmux, rxvt,
 //   linux, vt1xx/vt2xx, konsole, gnome, alacritty, kitty, foot, st, wezterm, putty, cygwin,
 //   ansi, contour, ghostty) is addressable with 8 colours (vt1xx/vt2xx: 2), "256color", "16color"
-//   or "direct" in the name raising that to 16; any other name is not addressable.
+//   or "direct" in the name raising that to 16; any other name is unknown (known false) and
+//   not addressable.
 // - COLORTERM=truecolor or 24bit raises 8 colours to 16 (it never gives a monochrome
 //   terminal colour). NO_COLOR set to anything, even empty, makes it 2.
 // - linux_console for TERM "linux" and "linux-*"; sync_update from a short table of

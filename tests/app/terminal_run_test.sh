@@ -9,7 +9,7 @@ work=$(mktemp -d)
 # One tmux server per run, so that a server still going away never meets the next one.
 sock=""
 . "$(dirname "$0")/../tmux_lib.sh"
-trap 'for s in esc term hup tstp; do tmux -L "tarno-run-$$-$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'tmux_done; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL ($how): $*"; failures=$((failures + 1)); }
 

@@ -13,6 +13,7 @@
 
 #include "platform/exit.h"
 #include "platform/headless/key_script.h"
+#include "platform/launch.h"
 #include "platform/video.h"
 
 namespace tarno::platform {
@@ -345,6 +346,106 @@ TEST_F(HeadlessFrontEndTest, WithoutTheDriverMouseItemsAreIgnored) {
   const MouseState m = fe.ReadMouse();
   EXPECT_EQ(m.buttons, 0);
   EXPECT_EQ(m.y, 13 * 8 - 5);
+}
+
+// The exit code a run ends with when ExitProgram is called with `code`.
+int ExitCodeOf(int code) {
+  try {
+    ExitProgram(code);
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+TEST_F(HeadlessFrontEndTest, TheScreenFolderIsMadeAndProvedWritableBeforeTheRun) {
+  std::string error;
+  const fs::path nested = dir_ / "a" / "b";
+  EXPECT_TRUE(PrepareScreenFolder(nested.string(), &error)) << error;
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_TRUE(fs::is_empty(nested)) << "the probe file must not stay behind";
+
+  std::ofstream(dir_ / "plain") << "x";
+  const struct {
+    std::string dir;
+    std::string error_part;
+  } refused[] = {
+      {(dir_ / "plain").string(), "plain is not a folder"},
+      {(dir_ / "plain" / "x").string(), "cannot create the folder"},  // a file on the way
+      {"/proc", "cannot write in the folder /proc: "},  // a folder no one can write in
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.dir);
+    error.clear();
+    EXPECT_FALSE(PrepareScreenFolder(c.dir, &error));
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+  }
+}
+
+TEST_F(HeadlessFrontEndTest, LostOutputTurnsASuccessfulEndIntoExitCodeTwo) {
+  // A tone log that cannot be opened is refused before the run.
+  HeadlessOptions folder_log;
+  folder_log.tones_out = dir_.string();
+  std::string error;
+  EXPECT_EQ(MakeHeadlessFrontEnd(folder_log, &error), nullptr);
+  EXPECT_EQ(error.rfind("cannot write the tone log " + dir_.string() + ": ", 0), 0u) << error;
+
+  // A tone log whose writes fail, or a screen that cannot be written: the run goes on,
+  // but cannot end with success; a failure of the program's own keeps its code.
+  const struct {
+    const char* what;
+    const char* tones_out;
+    bool screens_gone;
+    int program_code;
+    int exit_code;
+  } cases[] = {
+      {"all written", "tones", false, 0, 0},
+      {"tone writes fail", "/dev/full", false, 0, 2},
+      {"the final screen cannot be written", "", true, 0, 2},
+      {"the program's own failure", "/dev/full", false, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetExitRoutinesForTest();
+    HeadlessOptions options;
+    options.tones_out = *c.tones_out == '\0' || c.tones_out[0] == '/'
+                            ? std::string(c.tones_out)
+                            : (dir_ / c.tones_out).string();
+    options.screen_out = (dir_ / "screens").string();
+    fs::create_directories(options.screen_out);
+    if (c.screens_gone) fs::remove_all(options.screen_out);
+    FrontEnd& fe = Start("", options);
+    fe.Tone(kErrorToneHz, 10);
+    EXPECT_EQ(ExitCodeOf(c.program_code), c.exit_code);
+  }
+}
+
+TEST(LaunchOptions, UnknownLongOptionsAreRefusedOnlyInHeadlessRuns) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;  // null: accepted
+  } cases[] = {
+      {{"tarno", "--headless", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"tarno", "--headless", "--screen=out"}, "unknown option --screen"},
+      {{"tarno", "--frobnicate", "--headless"}, "unknown option --frobnicate"},
+      {{"tarno", "--frobnicate"}, nullptr},  // the program's to judge
+      {{"tarno", "--headless", "-FROB", "-K", "data"}, nullptr},
+      {{"tarno", "--headless", "--"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    LaunchOptions options;
+    std::string error;
+    const bool ok =
+        ParseLaunchOptions(static_cast<int>(c.args.size()), c.args.data(), &options, &error);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(options.program_args.size(), c.args.size() - (options.headless ? 1 : 0));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, c.error);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,47 @@ TEST(KeyScriptTest, BoundsTheNumberOfItems) {
   std::string error;
   EXPECT_FALSE(ParseKeyScript(script, &items, &error));
   EXPECT_EQ(error.rfind("line 1: the script is too long", 0), 0u) << error;
+}
+
+// Reading a script: the limit holds while reading, so an endless source ends in a refusal
+// rather than in memory exhaustion; a folder is refused rather than read as empty.
+TEST(KeyScriptFile, ReadsFilesWithinTheLimitAndRefusesTheRest) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "key_script_file";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const char* name, size_t bytes) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(bytes, ' ');
+    return (dir / name).string();
+  };
+  const size_t limit = 100 * 1024;  // above one read chunk, so the limit spans reads
+  const struct {
+    std::string path;
+    size_t max_bytes;
+    const char* error;  // null: read whole
+  } cases[] = {
+      {write("fits", limit), limit, nullptr},
+      {write("empty", 0), limit, nullptr},
+      {write("over", limit + 1), limit, "is larger than 102400 bytes"},
+      {"/dev/zero", 16 * 1024 * 1024, "is larger than 16 MiB"},
+      {"/dev/zero", limit, "is larger than 102400 bytes"},
+      {dir.string(), limit, "is a folder, not a file"},
+      {(dir / "missing").string(), limit, "cannot be read: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "untouched", error;
+    const bool ok = ReadKeyScriptFile(c.path, c.max_bytes, &text, &error);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(text.size(), fs::file_size(c.path));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, "the key script " + c.path + " " + c.error);
+      EXPECT_EQ(text, "untouched");
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

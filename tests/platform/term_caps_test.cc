@@ -159,6 +159,23 @@ TEST(TermCaps, NamesAndVariablesWithoutEntries) {
   }
 }
 
+// Only a name with neither an entry nor a known family is unknown, so that the message can
+// say so rather than blame cursor addressing.
+TEST(TermCaps, UnknownNamesAreToldApartFromIncapableOnes) {
+  TempTerminfo tmp;
+  const std::string dir = tmp.Write("db", "n", "nocup", BuildEntry({false, 8, nullptr}));
+  const struct {
+    const char* term;
+    bool known;
+  } cases[] = {
+      {"wyse50", false}, {"stv52", false}, {"xterm", true}, {"dumb", true}, {"nocup", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TermCaps caps = DetectTermCapsIn(FakeEnv({{"TERM", c.term}, {"TERMINFO", dir}}), {});
+    EXPECT_EQ(caps.known, c.known);
+  }
+}
+
 // An entry, where found, decides over the name.
 TEST(TermCaps, CompiledEntryDecides) {
   TempTerminfo tmp;

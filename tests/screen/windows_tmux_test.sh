@@ -6,7 +6,7 @@ set -u
 ftwindows=$(realpath "$1")
 sock="ftwindows-test-$$"
 . "$(dirname "$0")/../tmux_lib.sh"
-trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
+trap tmux_done EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -18,7 +18,7 @@ using Dates = CountryTest;
 
 // A month-day-year date text.
 std::string Mdy(int day, int month, int year) {
-  char text[16];
+  char text[40];  // room for any three ints, so the text is never cut
   std::snprintf(text, sizeof text, "%02d%02d%04d", month, day, year);
   return text;
 }

@@ -6,7 +6,7 @@ ftkeys=$(realpath "$1")
 # One tmux server per size, so that a server still going away never meets the next one.
 sock=""
 . "$(dirname "$0")/../tmux_lib.sh"
-trap 'for r in 24 30; do tmux -L "ftkeys-test-$$-$r" kill-server 2>/dev/null; done' EXIT
+trap tmux_done EXIT
 failures=0
 
 fail() { echo "FAIL ($rows rows): $*"; failures=$((failures + 1)); }
