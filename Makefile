@@ -11,7 +11,7 @@ all: build
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
 TEST_DEPS  := tmux procps
-BENCH_DEPS := libsqlite3-dev
+BENCH_DEPS := libsqlite3-dev libncurses-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
 
@@ -41,7 +41,8 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The engine benchmark compares with SQLite, so only it needs SQLite's development files;
+# The engine benchmark compares with SQLite and the presenter benchmark with ncursesw, so only
+# they need those development files;
 # configuring again picks them up when they came after the first configure.
 BENCHES ?= presenter windows engine
 bench: build
