@@ -333,7 +333,7 @@ void Presenter::RenderRow(int r, const uint8_t* src, const uint32_t* keys, int v
     shown[c] = k;
     ++c;
     // The same cell again: REP where the terminal repeats and that is shorter.
-    if (caps_.repeat_char) {
+    if (caps_.repeat_char && (!caps_.repeat_ascii_only || glyphs_[glyph_of(c - 1)].size() == 1)) {
       int n = 0;
       while (c + n < vw && keys[c + n] == k) ++n;
       const size_t direct = static_cast<size_t>(n) * glyphs_[glyph_of(c - 1)].size();

@@ -274,6 +274,17 @@ TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_
     caps.colors = 2;
   }
 
+  const char* tmux_env = env("TMUX");
+  if (StartsWith(term, "tmux") || (tmux_env != nullptr && *tmux_env != '\0')) {
+    caps.bce = true;
+    caps.erase_chars = true;
+    caps.repeat_char = true;
+    caps.repeat_ascii_only = true;
+  } else if (const char* sty = env("STY"); sty != nullptr && *sty != '\0') {
+    caps.bce = false;
+    caps.repeat_char = false;
+  }
+
   if (const char* ct = env("COLORTERM"); ct != nullptr && caps.colors == 8) {
     const std::string_view v(ct);
     if (v == "truecolor" || v == "24bit") caps.colors = 16;

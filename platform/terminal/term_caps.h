@@ -45,6 +45,7 @@ struct TermCaps {
   bool erase_line = true;           // EL, ESC[K
   bool erase_chars = false;         // ECH, ESC[nX
   bool repeat_char = false;         // REP, ESC[nb
+  bool repeat_ascii_only = false;   // ... only after an ASCII character (tmux)
   bool scroll_region = false;       // DECSTBM, ESC[t;br, with LF and ESC M at its margins
   bool scroll_up_down = false;      // SU and SD, ESC[nS / ESC[nT
   bool insert_delete_line = false;  // IL and DL, ESC[nL / ESC[nM
@@ -66,6 +67,10 @@ struct TermCaps {
 // - The erase, repeat, line and dim capabilities from the entry; without one, from the family:
 //   xterm all of them; tmux and screen no bce, ECH or REP; linux no SU/SD or REP; others only
 //   EL, the scrolling region and IL/DL.
+// - tmux (TERM tmux*, or TMUX set whatever TERM says) erases with the background, has ECH, and
+//   repeats an ASCII character but nothing else, although its description offers none of
+//   that. Inside GNU screen (STY set) erasing leaves the default background and REP is not
+//   used.
 // - linux_console for TERM "linux" and "linux-*"; sync_update from a short table of
 //   terminal families known to bracket updates (tmux, foot, kitty, alacritty, wezterm,
 //   contour, ghostty). blink_as_bright_bg is an option and always comes back false.

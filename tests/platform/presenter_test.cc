@@ -350,6 +350,7 @@ class ModelTerminal {
       case 'b': {
         ASSERT_TRUE(caps_.repeat_char);
         ASSERT_TRUE(repeat_allowed_) << "REP not right after a character";
+        ASSERT_TRUE(!caps_.repeat_ascii_only || last_glyph_ < 0x80) << "REP after non-ASCII";
         for (int k = 0; k < n; ++k) Print(last_glyph_);
         break;
       }
@@ -810,6 +811,7 @@ TermCaps XtermCaps() {
 TermCaps TmuxCaps(int colors) {
   TermCaps c = Caps(colors, colors == 16);
   c.scroll_region = c.scroll_up_down = c.insert_delete_line = c.dim = true;
+  c.bce = c.erase_chars = c.repeat_char = c.repeat_ascii_only = colors == 16;
   return c;
 }
 TermCaps LinuxCaps() {
@@ -844,6 +846,7 @@ TEST(PresenterModel, RandomChangesShowExactlyTheScreen) {
       {"xterm-256color 100x30", XtermCaps(), 100, 30, 25},
       {"tmux-256color 80x25", TmuxCaps(16), 80, 25, 25},
       {"screen 80x50", TmuxCaps(8), 80, 50, 50},
+      {"screen 80x24", TmuxCaps(8), 80, 24, 25},
       {"linux 80x25", LinuxCaps(), 80, 25, 25},
       {"line operations only, bce 80x43", LinesOnly(16, true), 80, 43, 43},
       {"line operations only 90x26", LinesOnly(8, false), 90, 26, 25},
