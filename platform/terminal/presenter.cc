@@ -114,7 +114,8 @@ uint32_t Presenter::KeyOf(uint8_t ch, uint8_t attr) const {
   const uint8_t c = invisible_[a] ? canon_ch_[' '] : canon_ch_[ch];
   const Pen& p = pens_[a];
   if (c == canon_ch_[' '] && !p.underline && !p.reverse) return BlankKey(p.bg);
-  return c | static_cast<uint32_t>(a) << 8;
+  const bool dim_shade = caps_.colors < 8 && caps_.dim && p.bold && c >= 0xB0 && c <= 0xB2;
+  return c | static_cast<uint32_t>(a) << 8 | (dim_shade ? kDimShade : 0);
 }
 
 int Presenter::EraseBackground() const {
@@ -132,6 +133,12 @@ Presenter::Pen Presenter::PenForCell(const Pen& current, uint32_t key, uint8_t a
       p.bg = static_cast<int8_t>(bg);
       return p;
     }
+  }
+  if (key & kDimShade) {
+    Pen p = pens_[canon_attr_[attr]];
+    p.bold = false;
+    p.dim = true;
+    return p;
   }
   return pens_[canon_attr_[attr]];
 }

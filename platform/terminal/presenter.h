@@ -27,7 +27,9 @@
 // colours that option simply drops the blink). In monochrome (fewer than 8 colours) no
 // colour is sent: background 7 is reverse, foreground 8 (the shadow's dark grey) dim where
 // the terminal has it, other bright foregrounds bold, foreground 1 on background 0
-// underline, foreground 0 on background 0 a blank cell, blink SGR 5.
+// underline, foreground 0 on background 0 a blank cell, blink SGR 5. A window's shadow on
+// the desktop is the desktop's shade characters (░ ▒ ▓) in the intense attribute there, and
+// a bold shade looks like a plain one: those are drawn dim where the terminal has it.
 //
 // A terminal of at least 80 x 24 but smaller than the screen shows a window of it that
 // always contains the shown cursor (a hidden cursor keeps the window where it was). With
@@ -111,6 +113,8 @@ class Presenter {
   // 1 + that background (-1 default .. 15), whatever its character byte and foreground.
   static constexpr uint32_t kBlankKey = 0x10000;
   static constexpr uint32_t kUnknownKey = 0x20000;  // never equals a cell
+  // Monochrome: a shade character in the intense attribute, drawn dim (see PenFor).
+  static constexpr uint32_t kDimShade = 0x40000;
   uint32_t KeyOf(uint8_t ch, uint8_t attr) const;
   static uint32_t BlankKey(int bg) { return kBlankKey + static_cast<uint32_t>(bg + 1); }
   bool IsBlankKey(uint32_t key) const { return key >= kBlankKey && key < kUnknownKey; }

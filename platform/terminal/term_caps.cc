@@ -289,6 +289,14 @@ TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_
     const std::string_view v(ct);
     if (v == "truecolor" || v == "24bit") caps.colors = 16;
   }
+  // The xterm family has drawn 90-97 / 100-107 for many years, whatever the entry's colour
+  // count says; bold stands in elsewhere. FTBRIGHT=1 or 0 forces either.
+  if (caps.colors == 8 && StartsWith(term, "xterm")) caps.colors = 16;
+  if (const char* b = env("FTBRIGHT"); b != nullptr && caps.colors >= 8) {
+    const std::string_view v(b);
+    if (v == "1") caps.colors = 16;
+    if (v == "0") caps.colors = 8;
+  }
   if (env("NO_COLOR") != nullptr) caps.colors = 2;
   return caps;
 }

@@ -63,7 +63,9 @@ struct TermCaps {
 //   ansi, contour, ghostty) is addressable with 8 colours (vt1xx/vt2xx: 2), "256color", "16color"
 //   or "direct" in the name raising that to 16; any other name is not addressable.
 // - COLORTERM=truecolor or 24bit raises 8 colours to 16 (it never gives a monochrome
-//   terminal colour). NO_COLOR set to anything, even empty, makes it 2.
+//   terminal colour), and so does a name of the xterm family, which has drawn the bright
+//   colours 90-97 for many years. FTBRIGHT=1 gives 16 colours and FTBRIGHT=0 8 (bright as
+//   bold) to any colour terminal. NO_COLOR set to anything, even empty, makes it 2.
 // - The erase, repeat, line and dim capabilities from the entry; without one, from the family:
 //   xterm all of them; tmux and screen no bce, ECH or REP; linux no SU/SD or REP; others only
 //   EL, the scrolling region and IL/DL.

@@ -467,6 +467,7 @@ Look ExpectedLook(const TermCaps& caps, uint8_t ch, uint8_t attr) {
     l.reverse = bg == 7;
     l.dim = fg == 8 && bg == 0 && caps.dim;
     l.bold = fg >= 8 && !l.dim;
+    if (l.bold && caps.dim && ch >= 0xB0 && ch <= 0xB2) l.bold = false, l.dim = true;
     l.underline = (fg & 7) == 1 && bg == 0;
     l.blink = blink && !caps.blink_as_bright_bg;
     if (fg == 0 && bg == 0) l.glyph = ' ';
