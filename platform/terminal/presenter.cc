@@ -402,10 +402,11 @@ void Presenter::ScrollIfWorth(int vw, int vh, std::string* out) {
         int gain = 0;
         while (r <= last && rows_equal(r, r + d * dir)) gain += in_place[r++];
         const int e = r - 1;
+        const int cost = kScrollOverhead + static_cast<int>(DigitCount(d)) * 2;
+        if (gain <= cost) continue;  // the moved rows alone must pay for the move
         // The rows the move leaves erased.
         const int x0 = dir > 0 ? e + 1 : s - d;
         for (int x = x0; x < x0 + d; ++x) gain -= from_blank[x] - in_place[x];
-        const int cost = kScrollOverhead + static_cast<int>(DigitCount(d)) * 2;
         if (gain - cost > best_gain) {
           best_gain = gain - cost;
           best_top = dir > 0 ? s : s - d;

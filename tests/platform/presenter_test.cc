@@ -533,6 +533,7 @@ std::string Esc(std::string_view s) { return "\x1b[" + std::string(s); }
 
 TermCaps XtermCaps();
 TermCaps TmuxCaps(int colors);
+TermCaps LinuxCaps();
 
 TEST(PresenterBytes, FirstRenderClearsInTheCommonBackgroundThenShortestMoves) {
   Presenter p(XtermCaps());
@@ -782,6 +783,136 @@ TEST(PresenterViewport, FollowsTheCursorOnAShortTerminal) {
   term.Feed(out);
   EXPECT_EQ(p.viewport_row(), 0);
   ExpectShows(term, p, caps, s);
+}
+
+// One row short (80 x 24): a row that is all one cell is the one left out, row 1 first,
+// unless the cursor is on it; otherwise the window follows the cursor.
+TEST(PresenterViewport, OneRowShortLeavesOutTheDesktopFill) {
+  struct Case {
+    const char* name;
+    bool top_fill, bottom_fill;
+    int cursor_row;  // -1 hidden
+    int want_top;
+  };
+  const Case cases[] = {
+      {"row 1 is fill", true, false, -1, 1},
+      {"row 25 is fill", false, true, -1, 0},
+      {"both are fill: row 1 goes", true, true, -1, 1},
+      {"row 1 is fill but holds the cursor", true, false, 0, 0},
+      {"row 25 is fill but holds the cursor", false, true, 24, 1},
+      {"neither: the cursor on row 25 decides", false, false, 24, 1},
+      {"neither, cursor hidden: the window stays", false, false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TermCaps caps = XtermCaps();
+    Presenter p(caps);
+    ModelTerminal term(80, 24, caps);
+    p.SetTerminalSize(80, 24);
+    Screen s(25, 0xB0, 0x17);  // the desktop fill
+    for (int r = 1; r < 24; ++r) s.Put(r, 2, "window " + std::to_string(r), 0x1F);
+    if (!c.top_fill) s.Put(0, 0, " File  Records", 0x70);
+    if (!c.bottom_fill) s.Put(24, 0, " F1 Help  Esc Cancel", 0x70);
+    if (c.cursor_row >= 0) s.ShowCursor(c.cursor_row, 3);
+    std::string out;
+    p.Render(s.View(), &out);
+    term.Feed(out);
+    EXPECT_EQ(p.viewport_row(), c.want_top);
+    ExpectShows(term, p, caps, s);
+  }
+}
+
+TEST(PresenterViewport, TooSmallShowsOneLineUntilResized) {
+  const TermCaps caps = XtermCaps();
+  Presenter p(caps);
+  ModelTerminal term(79, 30, caps);
+  p.SetTerminalSize(79, 30);
+  Screen s(25, 'x', 0x1F);
+  std::string out;
+  p.Render(s.View(), &out);
+  term.Feed(out);
+  EXPECT_TRUE(p.too_small());
+  EXPECT_NE(out.find("The terminal is 79 x 30: make it at least 80 x 24"), std::string::npos);
+  ExpectShows(term, p, caps, s);
+  s.Put(3, 3, "changed", 0x4E);
+  out.clear();
+  p.Render(s.View(), &out);
+  EXPECT_EQ(out, "") << "the line stays until the terminal is resized";
+
+  // A tiny terminal shows as much of the line as fits.
+  term.Resize(10, 3);
+  p.SetTerminalSize(10, 3);
+  out.clear();
+  p.Render(s.View(), &out);
+  term.Feed(out);
+  ExpectShows(term, p, caps, s);
+  EXPECT_EQ(term.At(1, 0).glyph, uint32_t{'T'});
+
+  term.Resize(80, 24);
+  p.SetTerminalSize(80, 24);
+  out.clear();
+  p.Render(s.View(), &out);
+  term.Feed(out);
+  EXPECT_FALSE(p.too_small());
+  ExpectShows(term, p, caps, s);
+}
+
+// The exact bytes of the cheap paths: erasing, repeating and moving rows.
+TEST(PresenterBytes, EraseRepeatAndMoveRowsWhereTheTerminalCan) {
+  struct Case {
+    const char* name;
+    TermCaps caps;
+    void (*change)(Screen*);
+    std::string want;
+  };
+  auto list = [](Screen* s, int first) {
+    for (int i = 0; i < 20; ++i) {
+      const int n = first + i;
+      s->Put(2 + i, 4, "entry " + std::to_string(n) + " " + std::string(20, 'a' + n % 26), 0x1F);
+    }
+  };
+  static auto list_fn = list;
+  TermCaps bare = XtermCaps();
+  bare.erase_chars = bare.repeat_char = bare.scroll_region = bare.insert_delete_line = false;
+  TermCaps lines = XtermCaps();
+  lines.scroll_region = false;
+  TermCaps no_su = LinuxCaps();
+  const Case cases[] = {
+      {"end of a row erased", XtermCaps(), [](Screen* s) { s->Fill(0, 30, 1, 50, ' ', 0x07); },
+       Esc("1;31H") + Esc("K")},
+      {"a run erased by count", XtermCaps(), [](Screen* s) { s->Fill(0, 30, 1, 20, ' ', 0x07); },
+       Esc("1;31H") + Esc("20X")},
+      {"a run repeated", XtermCaps(), [](Screen* s) { s->Fill(0, 10, 1, 30, 0xC4, 0x1F); },
+       Esc("1;11H") + Esc("97;44m") + "\xe2\x94\x80" + Esc("29b")},
+      {"without ECH or REP the cells are written", bare,
+       [](Screen* s) { s->Fill(0, 10, 1, 6, 'z', 0x1F); }, Esc("1;11H") + Esc("97;44m") + "zzzzzz"},
+      {"a list scrolled by one: region and SU", XtermCaps(), [](Screen* s) { list_fn(s, 1); },
+       Esc("3;22r") + Esc("S") + Esc("r") + Esc("22H") + "aaaa" + Esc("97;44mentry 20 u") +
+           Esc("19b") + Esc("37;40ma") + Esc("46b")},
+      {"the Linux console: region and LF", no_su, [](Screen* s) { list_fn(s, 1); },
+       Esc("3;22r") + Esc("22H") + "\n" + Esc("r") + Esc("22H") + "aaaa" + Esc("1;44mentry 20 ") +
+           std::string(20, 'u') + Esc("0;37;40m") + std::string(47, 'a')},
+      {"line operations only: DL and IL", lines, [](Screen* s) { list_fn(s, 1); },
+       Esc("3H") + Esc("M") + Esc("22H") + Esc("L") + "\raaaa" + Esc("97;44mentry 20 u") +
+           Esc("19b") + Esc("37;40ma") + Esc("46b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p(c.caps);
+    ModelTerminal term(80, 25, c.caps);
+    p.SetTerminalSize(80, 25);
+    Screen s(25, 'a', 0x07);
+    list(&s, 0);
+    std::string out;
+    p.Render(s.View(), &out);
+    term.Feed(out);
+    c.change(&s);
+    out.clear();
+    p.Render(s.View(), &out);
+    term.Feed(out);
+    ExpectShows(term, p, c.caps, s);
+    EXPECT_EQ(out, c.want);
+  }
 }
 
 // --- Randomised changes against the model terminal -----------------------------------
