@@ -199,6 +199,9 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
   TerminalReplies replies;
   if (!setup.linux_console) {
     tcsetattr(fd, TCSANOW, &g_term.raw);
+    // On the alternate screen already, so a terminal that shows the queries instead of
+    // answering them leaves nothing on the user's screen.
+    WriteAll(fd, "\x1b[?1049h", 8);
     replies = QueryTerminal(fd);
   }
   const std::string restore = RestoreSequence(replies);
