@@ -6,7 +6,14 @@ set -u
 ftwindows=$(realpath "$1")
 sock=""
 . "$(dirname "$0")/../tmux_lib.sh"
-trap 'for s in 25 24 small; do tmux -L "viewport-test-$$-$s" kill-server 2>/dev/null; done' EXIT
+# Each server is killed and its socket file removed, so nothing is left behind.
+cleanup() {
+  for s in 25 24 small; do
+    tmux -L "viewport-test-$$-$s" kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/viewport-test-$$-$s"
+  done
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL ($size): $*"; failures=$((failures + 1)); }
 run="env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color $ftwindows"
