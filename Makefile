@@ -20,7 +20,7 @@ all: build
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
 TEST_DEPS  := tmux procps
-BENCH_DEPS := libsqlite3-dev
+BENCH_DEPS := libsqlite3-dev libncurses-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
 
@@ -59,7 +59,8 @@ test-asan: build-asan
 	@scripts/ensure-deps $(TEST_DEPS)
 	@$(SANITIZER_ENV) scripts/run-tests $(JOBS) sanitizers=$(ASAN_BUILD)
 
-# The engine benchmark compares with SQLite, so only it needs SQLite's development files;
+# The engine benchmark compares with SQLite and the presenter benchmark with ncursesw, so only
+# they need those development files;
 # configuring again picks them up when they came after the first configure.
 BENCHES ?= presenter windows engine
 bench: build

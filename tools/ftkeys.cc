@@ -45,7 +45,8 @@ std::string Hex2(int v) {
 // Rows 3-10: the characters 0-255, 32 to a row; rows 12-19: the attributes 0-255, 32
 // to a row, each shown as two letters in that attribute.
 void PaintCharts() {
-  Text(1, 1, 0x1F, " ftkeys - key and screen checker.   Press keys; Esc twice ends.            ");
+  ClearLine(1, 0x1F);  // the header bar runs the full width
+  Text(1, 1, 0x1F, " ftkeys - key and screen checker.   Press keys; Esc twice ends.");
   Text(1, 2, 0x07, "Characters 00-FF:");
   for (int i = 0; i < 256; ++i) {
     const int row = 3 + i / 32, col = 6 + (i % 32) * 2;

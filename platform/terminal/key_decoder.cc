@@ -9,6 +9,9 @@
 namespace tarno::platform {
 namespace {
 
+// The longest device control string held while its end is awaited.
+constexpr size_t kMaxControlString = 256;
+
 constexpr uint8_t kEscByte = 0x1B;
 constexpr int kDefaultEscDelayMs = 35;
 // Bytes of a sequence (from its ESC) that may come before the final byte.
@@ -240,7 +243,17 @@ void KeyDecoder::Utf8Byte(uint8_t b) {
     const bool surrogate = utf8_code_ >= 0xD800 && utf8_code_ <= 0xDFFF;
     if (utf8_code_ < utf8_min_ || utf8_code_ > 0x10FFFF || surrogate) return;
     const int c = UnicodeToCp437(utf8_code_);
-    if (c >= 0) EmitKey(static_cast<uint8_t>(c), false, 0);
+    if (c >= 0) {
+      EmitKey(static_cast<uint8_t>(c), false, 0);
+    } else if (utf8_code_ >= 0xA0 && utf8_code_ <= 0xFF) {
+      // A terminal that sends Meta as the eighth bit (xterm's default) encodes Alt-x as
+      // U+00F8: a letter or digit with the high bit set is that key with Alt.
+      const uint8_t alt = AltKeyCode(static_cast<char>(utf8_code_ & 0x7F));
+      const char base = static_cast<char>(utf8_code_ & 0x7F);
+      const bool alnum = (base >= '0' && base <= '9') || (base >= 'a' && base <= 'z') ||
+                         (base >= 'A' && base <= 'Z');
+      if (alnum && alt != 0) EmitKey(alt, true, kShiftAlt);
+    }
     return;
   }
   // A lead byte starts afresh, dropping any character cut short.
@@ -270,6 +283,17 @@ size_t KeyDecoder::Escape(std::string_view s, bool flush) {
   const auto c = static_cast<uint8_t>(s[1]);
   if (c == '[') return Csi(s, flush);
   if (c == 'O') return Ss3(s, flush);
+  if (c == 'P') {
+    // A device control string: the terminal's answer to a query (ESC P 1 $ r ... ESC \\),
+    // swallowed whole once its end has come. ESC P and anything but a digit, or a string
+    // still without its end when the Esc timeout runs out, is Alt-P.
+    if (s.size() < 3 && !flush) return 0;
+    if (s.size() >= 3 && s[2] >= '0' && s[2] <= '9') {
+      const size_t st = s.find("\x1b\\", 2);
+      if (st != std::string_view::npos) return st + 2;
+      if (!flush && s.size() <= kMaxControlString) return 0;
+    }
+  }
   return AltPrefix(c);
 }
 

@@ -16,6 +16,21 @@ constexpr int kExtendedMagic = 01036;
 constexpr size_t kHeaderBytes = 12;
 constexpr int kMaxColorsIndex = 13;
 constexpr int kCursorAddressIndex = 10;
+constexpr int kBackColorEraseIndex = 28;
+// String capabilities and the final byte of their ANSI form.
+struct StringCap {
+  int index;
+  char final_byte;
+};
+constexpr StringCap kChangeScrollRegion{3, 'r'};
+constexpr StringCap kClrEol{6, 'K'};
+constexpr StringCap kEnterDimMode{30, 'm'};
+constexpr StringCap kEraseChars{37, 'X'};
+constexpr StringCap kParmDeleteLine{106, 'M'};
+constexpr StringCap kParmIndex{109, 'S'};
+constexpr StringCap kParmInsertLine{110, 'L'};
+constexpr StringCap kParmRindex{113, 'T'};
+constexpr StringCap kRepeatChar{121, 'b'};
 // Real entries are at most 32 KiB; anything far larger is not an entry.
 constexpr size_t kMaxEntryBytes = 1 << 20;
 static_assert(kLegacyMagic == 0x11A && kExtendedMagic == 0x21E);
@@ -157,21 +172,44 @@ bool ParseTerminfo(std::string_view b, TerminfoEntry* entry) {
   if (table_end > b.size()) return false;
 
   TerminfoEntry e;
+  if (bools > kBackColorEraseIndex) {
+    e.bce = b[kHeaderBytes + static_cast<size_t>(names) + kBackColorEraseIndex] == 1;
+  }
+  const std::string_view table = b.substr(table_at, static_cast<size_t>(table_size));
+  // The string at index i: absent (empty), or false for damage (no terminating NUL).
+  auto string_at = [&](int i, std::string_view* out) {
+    *out = {};
+    if (strings <= i) return true;
+    const int str_off = Int16At(b, strings_at + static_cast<size_t>(i) * 2);
+    if (str_off < 0 || str_off >= table_size) return true;
+    const size_t nul = table.find('\0', static_cast<size_t>(str_off));
+    if (nul == std::string_view::npos) return false;
+    *out = table.substr(static_cast<size_t>(str_off), nul - static_cast<size_t>(str_off));
+    return true;
+  };
+  bool damaged = false;
+  auto ansi = [&](const StringCap& cap) {
+    std::string_view v;
+    if (!string_at(cap.index, &v)) damaged = true;
+    return v.find("\x1b[") != std::string_view::npos && v.back() == cap.final_byte;
+  };
+  e.scroll_region = ansi(kChangeScrollRegion);
+  e.erase_line = ansi(kClrEol);
+  e.dim = ansi(kEnterDimMode);
+  e.erase_chars = ansi(kEraseChars);
+  e.insert_delete_line = ansi(kParmDeleteLine) && ansi(kParmInsertLine);
+  e.scroll_up_down = ansi(kParmIndex) && ansi(kParmRindex);
+  e.repeat_char = ansi(kRepeatChar);
+  if (damaged) return false;
   if (numbers > kMaxColorsIndex) {
     const size_t at = numbers_at + kMaxColorsIndex * number_bytes;
     const int32_t v = number_bytes == 4 ? Int32At(b, at) : Int16At(b, at);
     e.max_colors = v >= 0 ? static_cast<int>(v) : -1;
   }
-  if (strings > kCursorAddressIndex) {
-    const int str_off = Int16At(b, strings_at + kCursorAddressIndex * 2);
-    if (str_off >= 0 && str_off < table_size) {
-      const std::string_view table = b.substr(table_at, static_cast<size_t>(table_size));
-      const size_t nul = table.find('\0', static_cast<size_t>(str_off));
-      // An unterminated string is damage; an empty one is as good as none.
-      if (nul == std::string_view::npos) return false;
-      e.has_cursor_address = nul > static_cast<size_t>(str_off);
-    }
-  }
+  // An unterminated string is damage; an empty one is as good as none.
+  std::string_view cup;
+  if (!string_at(kCursorAddressIndex, &cup)) return false;
+  e.has_cursor_address = !cup.empty();
   *entry = e;
   return true;
 }
@@ -203,8 +241,26 @@ TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_
   if (FindEntry(term, dirs, &entry)) {
     caps.cursor_addressable = entry.has_cursor_address;
     caps.colors = NormalizeColors(entry.max_colors);
+    caps.bce = entry.bce;
+    caps.erase_line = entry.erase_line;
+    caps.erase_chars = entry.erase_chars;
+    caps.repeat_char = entry.repeat_char;
+    caps.scroll_region = entry.scroll_region;
+    caps.scroll_up_down = entry.scroll_up_down;
+    caps.insert_delete_line = entry.insert_delete_line;
+    caps.dim = entry.dim;
   } else if (MatchesAny(term, kAnsiFamilies, std::size(kAnsiFamilies))) {
     caps.cursor_addressable = true;
+    const bool xterm = StartsWith(term, "xterm");
+    const bool multiplexer = StartsWith(term, "tmux") || StartsWith(term, "screen");
+    caps.erase_line = true;
+    caps.scroll_region = true;
+    caps.insert_delete_line = true;
+    caps.bce = xterm || caps.linux_console;
+    caps.erase_chars = xterm || caps.linux_console;
+    caps.repeat_char = xterm;
+    caps.scroll_up_down = xterm || multiplexer;
+    caps.dim = xterm || multiplexer || caps.linux_console;
     if (MatchesAny(term, kMonochromeFamilies, std::size(kMonochromeFamilies))) {
       caps.colors = 2;
     } else if (Contains(term, "256color") || Contains(term, "16color") ||
@@ -219,9 +275,28 @@ TermCaps DetectTermCapsIn(const std::function<const char*(const char*)>& getenv_
     caps.colors = 2;
   }
 
+  const char* tmux_env = env("TMUX");
+  if (StartsWith(term, "tmux") || (tmux_env != nullptr && *tmux_env != '\0')) {
+    caps.bce = true;
+    caps.erase_chars = true;
+    caps.repeat_char = true;
+    caps.repeat_ascii_only = true;
+  } else if (const char* sty = env("STY"); sty != nullptr && *sty != '\0') {
+    caps.bce = false;
+    caps.repeat_char = false;
+  }
+
   if (const char* ct = env("COLORTERM"); ct != nullptr && caps.colors == 8) {
     const std::string_view v(ct);
     if (v == "truecolor" || v == "24bit") caps.colors = 16;
+  }
+  // The xterm family has drawn 90-97 / 100-107 for many years, whatever the entry's colour
+  // count says; bold stands in elsewhere. FTBRIGHT=1 or 0 forces either.
+  if (caps.colors == 8 && StartsWith(term, "xterm")) caps.colors = 16;
+  if (const char* b = env("FTBRIGHT"); b != nullptr && caps.colors >= 8) {
+    const std::string_view v(b);
+    if (v == "1") caps.colors = 16;
+    if (v == "0") caps.colors = 8;
   }
   if (env("NO_COLOR") != nullptr) caps.colors = 2;
   return caps;

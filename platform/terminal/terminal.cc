@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/key_event.h"
 
@@ -28,7 +29,7 @@ struct TerminalState {
   bool mouse = false;
   char enter[128] = {};
   size_t enter_len = 0;
-  char leave[160] = {};
+  char leave[224] = {};
   size_t leave_len = 0;
 };
 
@@ -123,6 +124,32 @@ void OnFatal(int sig) {
   raise(sig);
 }
 
+// Asks the terminal about itself and waits for the answers, at most kReplyWaitMs.
+TerminalReplies QueryTerminal(int fd) {
+  WriteAll(fd, kTerminalQueries, sizeof kTerminalQueries - 1);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  std::string got;
+  TerminalReplies replies;
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed_ms =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed_ms >= kReplyWaitMs) break;
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(kReplyWaitMs - elapsed_ms)) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) continue;
+    got.append(buf, static_cast<size_t>(n));
+    if (got.size() > 4096) break;
+    replies = ParseTerminalReplies(got);
+    if (replies.done) break;
+  }
+  return replies;
+}
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -167,17 +194,31 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
   g_term.raw.c_cc[VTIME] = 0;
   g_term.mouse = setup.mouse;
 
-  // Alternate screen, autowrap off, keys with modifiers reported, then the mouse.
+  // What the cursor and the meta keys were like, so they can be put back. The Linux console
+  // is not asked: there ESC P starts a palette change.
+  TerminalReplies replies;
+  if (!setup.linux_console) {
+    tcsetattr(fd, TCSANOW, &g_term.raw);
+    // On the alternate screen already, so a terminal that shows the queries instead of
+    // answering them leaves nothing on the user's screen.
+    WriteAll(fd, "\x1b[?1049h", 8);
+    replies = QueryTerminal(fd);
+  }
+  const std::string restore = RestoreSequence(replies);
+
+  // Alternate screen, autowrap off, keys with modifiers reported and meta keys as Esc
+  // prefixes, then the mouse.
   Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1049h\x1b[?7l");
   if (!setup.linux_console)
-    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[>4;1m");
+    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[>4;1m\x1b[?1036h");
   if (setup.mouse)
     Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1003h\x1b[?1006h");
 
   if (setup.mouse)
     Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?1006l\x1b[?1003l");
   if (!setup.linux_console) {
-    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[>4;0m\x1b[0 q");
+    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[>4;0m");
+    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, restore.c_str());
   } else {
     Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?0c");
   }
@@ -205,6 +246,67 @@ void RestoreTerminal() {
     nanosleep(&pause, nullptr);
   }
   tcsetattr(g_term.fd, TCSAFLUSH, &g_term.saved);
+}
+
+TerminalReplies ParseTerminalReplies(std::string_view in) {
+  TerminalReplies r;
+  for (size_t i = 0; i + 1 < in.size(); ++i) {
+    if (in[i] != '\x1b') continue;
+    const std::string_view s = in.substr(i);
+    if (s.substr(0, 2) == "\x1bP") {
+      // ESC P 1 $ r N SP q ST: the style; ESC P 0 $ r ST: not understood.
+      const size_t st = s.find("\x1b\\", 2);
+      if (st == std::string_view::npos) break;
+      const std::string_view body = s.substr(2, st - 2);
+      if (body.size() >= 6 && body.substr(0, 3) == "1$r" && body.substr(body.size() - 2) == " q") {
+        const std::string_view num = body.substr(3, body.size() - 5);
+        int v = 0;
+        bool ok = !num.empty() && num.size() <= 2;
+        for (char c : num) {
+          ok = ok && c >= '0' && c <= '9';
+          v = v * 10 + (c - '0');
+        }
+        if (ok && v <= 6) r.cursor_style = v;
+      }
+      i += st + 1;
+      continue;
+    }
+    if (s.substr(0, 3) != "\x1b[?") continue;
+    // ESC [ ? mode ; value $ y, or the device attributes ESC [ ? ... c.
+    size_t j = 3;
+    int nums[2] = {0, 0};
+    int count = 0;
+    bool digits = false;
+    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
+      if (s[j] == ';') {
+        if (count < 2) ++count;
+        digits = false;
+      } else if (count < 2 && nums[count] < 100000) {
+        nums[count] = nums[count] * 10 + (s[j] - '0');
+        digits = true;
+      }
+      ++j;
+    }
+    if (j < s.size() && s[j] == 'c') {
+      r.done = true;
+      break;
+    }
+    if (j + 1 < s.size() && s[j] == '$' && s[j + 1] == 'y' && count == 1 && digits) {
+      const int value = nums[1] >= 1 && nums[1] <= 4 ? nums[1] : -1;
+      if (nums[0] == 12) r.cursor_blink = value;
+      if (nums[0] == 1036) r.meta_escape = value;
+    }
+  }
+  return r;
+}
+
+std::string RestoreSequence(const TerminalReplies& r) {
+  std::string out = "\x1b[";
+  out += r.cursor_style >= 0 ? std::to_string(r.cursor_style) : "0";
+  out += " q";
+  if (r.cursor_blink > 0) out += r.cursor_blink % 2 == 1 ? "\x1b[?12h" : "\x1b[?12l";
+  out += r.meta_escape > 0 && r.meta_escape % 2 == 1 ? "\x1b[?1036h" : "\x1b[?1036l";
+  return out;
 }
 
 int TerminalFd() { return g_term.fd; }

@@ -299,6 +299,14 @@ TEST(KeyDecoderTest, Utf8) {
       {"\xc3" "a\xe2\x94" "b", {{'a', C}, {'b', C}}},  // cut short: dropped, no desync
       {"\xe2\x94\033x", {{173, X}}},
       {"\xc3\xc3\x87", {{128, C}}},
+      // Meta as the eighth bit: a letter or digit with the high bit that code page 437
+      // lacks is that key with Alt; one it has stays the character.
+      {"\xc3\xb8", {{173, X}}},  // U+00F8, 'x' | 0x80: Alt-x
+      {"\xc3\x98", {{173, X}}},  // U+00D8, 'X' | 0x80
+      {"\xc2\xb3", {{250, X}}},  // U+00B3, '3' | 0x80: Alt-3
+      {"\xc3\xa1", {{160, C}}},  // U+00E1, 'a' | 0x80, is the code page's a acute
+      {"\xc2\xbf", {{168, C}}},  // U+00BF, '?' | 0x80, inverted question mark
+      {"\xc2\xa4", {}},          // U+00A4, '$' | 0x80: no Alt code, not in the code page
   });
 }
 
@@ -307,6 +315,8 @@ TEST(KeyDecoderTest, UnknownAndMalformedSequencesAreSwallowed) {
       {"\033[99~a", {{'a', C}}},
       {"\033[1;5Xb", {{'b', C}}},
       {"\033[?1;2cq", {{'q', C}}},  // device attributes reply
+      {"\033P1$r2 q\033\\q", {{'q', C}}},  // cursor style reply
+      {"\033[?12;2$yq", {{'q', C}}},  // mode reply
       {"\033[>0;95;0cq", {{'q', C}}},
       {"\033[?2026;2$yq", {{'q', C}}},  // mode report: '$' as an intermediate
       {"\033[3 qz", {{'z', C}}},

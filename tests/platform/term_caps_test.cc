@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarno::platform {
@@ -44,6 +46,8 @@ struct EntrySpec {
   const char* cup = "\x1b[%i%p1%d;%p2%dH";
   int numbers = 15;
   int strings = 12;
+  bool bce = false;                                // 29 booleans, the last one set
+  std::vector<std::pair<int, std::string>> extra;  // more strings at their indexes
 };
 
 std::string BuildEntry(const EntrySpec& e) {
@@ -52,16 +56,24 @@ std::string BuildEntry(const EntrySpec& e) {
   std::string table = clear + '\0';
   const int cup_at = static_cast<int>(table.size());
   if (e.cup != nullptr) table += std::string(e.cup) + '\0';
+  std::map<int, int> extra_at;
+  int strings = e.strings;
+  for (const auto& [index, value] : e.extra) {
+    extra_at[index] = static_cast<int>(table.size());
+    table += value + '\0';
+    strings = std::max(strings, index + 1);
+  }
 
   std::string b;
   Put16(&b, e.extended ? 01036 : 0432);
   Put16(&b, static_cast<int>(names.size()) + 1);
-  Put16(&b, 3);  // booleans
+  const std::string bools = e.bce ? std::string(28, '\0') + '\1' : std::string("\1\0\1", 3);
+  Put16(&b, static_cast<int>(bools.size()));
   Put16(&b, e.numbers);
-  Put16(&b, e.strings);
+  Put16(&b, strings);
   Put16(&b, static_cast<int>(table.size()));
   b += names + '\0';
-  b += std::string("\1\0\1", 3);
+  b += bools;
   if (b.size() % 2 != 0) b.push_back('\0');
   for (int i = 0; i < e.numbers; ++i) {
     const int v = i == 0 ? 80 : i == 2 ? 24 : i == 13 ? e.max_colors : -1;
@@ -71,8 +83,12 @@ std::string BuildEntry(const EntrySpec& e) {
       Put16(&b, v);
     }
   }
-  for (int i = 0; i < e.strings; ++i) {
-    Put16(&b, i == 5 ? 0 : i == 10 && e.cup != nullptr ? cup_at : -1);
+  for (int i = 0; i < strings; ++i) {
+    const auto it = extra_at.find(i);
+    Put16(&b, it != extra_at.end()          ? it->second
+              : i == 5                      ? 0
+              : i == 10 && e.cup != nullptr ? cup_at
+                                            : -1);
   }
   return b + table;
 }
@@ -118,12 +134,17 @@ TEST(TermCaps, NamesAndVariablesWithoutEntries) {
       {{{"TERM", ""}}, 2, false},
       {{{"TERM", "dumb"}}, 2, false},
       {{{"TERM", "dumb"}, {"COLORTERM", "truecolor"}}, 2, false},
-      {{{"TERM", "xterm"}}, 8, true},
+      {{{"TERM", "xterm"}}, 16, true},  // bright colours, not bold, for the xterm family
+      {{{"TERM", "xterm"}, {"FTBRIGHT", "0"}}, 8, true},
+      {{{"TERM", "screen"}, {"FTBRIGHT", "1"}}, 16, true},
+      {{{"TERM", "vt100"}, {"FTBRIGHT", "1"}}, 2, true},
+      {{{"TERM", "xterm"}, {"FTBRIGHT", "1"}, {"NO_COLOR", ""}}, 2, true},
       {{{"TERM", "xterm-256color"}}, 16, true},
       {{{"TERM", "xterm-direct"}}, 16, true},
       {{{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, 16, true},
       {{{"TERM", "xterm"}, {"COLORTERM", "24bit"}}, 16, true},
-      {{{"TERM", "xterm"}, {"COLORTERM", "yes"}}, 8, true},
+      {{{"TERM", "xterm"}, {"COLORTERM", "yes"}}, 16, true},
+      {{{"TERM", "rxvt"}, {"COLORTERM", "yes"}}, 8, true},
       {{{"TERM", "xterm-256color"}, {"NO_COLOR", ""}}, 2, true},
       {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, 2, true},
       {{{"TERM", "vt100"}}, 2, true},
@@ -135,10 +156,10 @@ TEST(TermCaps, NamesAndVariablesWithoutEntries) {
       {{{"TERM", "tmux-256color"}}, 16, true, false, true},
       {{{"TERM", "rxvt-unicode-256color"}}, 16, true},
       {{{"TERM", "foot"}}, 8, true, false, true},
-      {{{"TERM", "xterm-kitty"}}, 8, true, false, true},
+      {{{"TERM", "xterm-kitty"}}, 16, true, false, true},
       {{{"TERM", "alacritty"}}, 8, true, false, true},
       {{{"TERM", "wezterm"}}, 8, true, false, true},
-      {{{"TERM", "xterm-ghostty"}}, 8, true, false, true},
+      {{{"TERM", "xterm-ghostty"}}, 16, true, false, true},
       {{{"TERM", "contour"}}, 8, true, false, true},
       {{{"TERM", "st-256color"}}, 16, true},
       {{{"TERM", "stv52"}}, 2, false},
@@ -193,8 +214,8 @@ TEST(TermCaps, CompiledEntryDecides) {
       {"myterm", {false, 8}, "truecolor", 16, true},
       {"myterm", {false, -1}, "truecolor", 2, true},  // no colours at all stays monochrome
       {"myterm", {false, 16, nullptr}, nullptr, 16, false},
-      {"xterm-256color", {false, 256, nullptr}, nullptr, 16, false},  // no cup: refused
-      {"xterm-256color", {false, 8}, nullptr, 8, true},
+      {"xterm-256color", {false, 256, nullptr}, nullptr, 16, false},   // no cup: refused
+      {"xterm-256color", {false, 8}, nullptr, 16, true},               // the xterm family has 90-97
       {"myterm", {false, 8, ""}, nullptr, 8, false},                   // an empty cup is none
       {"myterm", {false, 256, "\x1b[H", 13, 12}, nullptr, 2, true},    // too few numbers
       {"myterm", {false, 256, "\x1b[H", 15, 10}, nullptr, 16, false},  // too few strings
@@ -209,6 +230,54 @@ TEST(TermCaps, CompiledEntryDecides) {
     const TermCaps caps = DetectTermCapsIn(FakeEnv(env), {});
     EXPECT_EQ(caps.colors, c.colors);
     EXPECT_EQ(caps.cursor_addressable, c.addressable);
+  }
+}
+
+// The erase, repeat, line and dim capabilities count only in their ANSI forms.
+TEST(TermCaps, EraseRepeatAndLineCapabilitiesFromTheEntry) {
+  TempTerminfo tmp;
+  struct Case {
+    const char* name;
+    EntrySpec spec;
+    const char* term;
+    const char* tmux;  // the TMUX variable; null: unset
+    bool bce, ech, rep, rep_ascii, csr, su_sd, il_dl, dim, el;
+  };
+  EntrySpec full;
+  full.bce = true;
+  full.extra = {{3, "\x1b[%i%p1%d;%p2%dr"}, {6, "\x1b[K"},        {30, "\x1b[2m"},
+                {37, "\x1b[%p1%dX"},        {106, "\x1b[%p1%dM"}, {109, "\x1b[%p1%dS"},
+                {110, "\x1b[%p1%dL"},       {113, "\x1b[%p1%dT"}, {121, "%p1%c\x1b[%p2%{1}%-%db"}};
+  EntrySpec odd = full;  // not the ANSI forms, or halves of a pair
+  odd.bce = false;
+  odd.extra = {{3, "\x1b[%i%p1%d;%p2%dR"}, {6, "\x1bK"}, {106, "\x1b[%p1%dM"}, {121, "x"}};
+  const Case cases[] = {
+      {"everything", full, "myterm", nullptr, true, true, true, false, true, true, true, true,
+       true},
+      {"nothing usable", odd, "myterm", nullptr, false, false, false, false, false, false, false,
+       false, false},
+      {"nothing, but tmux", odd, "tmux-x", nullptr, true, true, true, true, false, false, false,
+       false, false},
+      {"everything, inside tmux", full, "myterm", "/tmp/tmux-0/default,1,0", true, true, true, true,
+       true, true, true, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = tmp.Write("caps" + std::to_string(n++), std::string(1, c.term[0]),
+                                      c.term, BuildEntry(c.spec));
+    Env env{{"TERM", c.term}, {"TERMINFO", dir}};
+    if (c.tmux != nullptr) env["TMUX"] = c.tmux;
+    const TermCaps caps = DetectTermCapsIn(FakeEnv(env), {});
+    EXPECT_EQ(caps.bce, c.bce);
+    EXPECT_EQ(caps.erase_chars, c.ech);
+    EXPECT_EQ(caps.repeat_char, c.rep);
+    EXPECT_EQ(caps.repeat_ascii_only, c.rep_ascii);
+    EXPECT_EQ(caps.scroll_region, c.csr);
+    EXPECT_EQ(caps.scroll_up_down, c.su_sd);
+    EXPECT_EQ(caps.insert_delete_line, c.il_dl);
+    EXPECT_EQ(caps.dim, c.dim);
+    EXPECT_EQ(caps.erase_line, c.el);
   }
 }
 

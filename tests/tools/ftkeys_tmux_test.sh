@@ -48,6 +48,7 @@ for rows in 24 30; do
   press 8 no BSpace
   press 3 no C-c
   press 128 no -l 'Ç'
+  press 173 yes -l 'ø'  # Alt-x as a terminal with an eight-bit meta key sends it
   # A lone Esc is reported on its own, well within 100 ms of the timeout.
   start=$(date +%s%N)
   tm send-keys -t t Escape
