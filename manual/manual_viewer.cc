@@ -421,7 +421,8 @@ void AfterSelection(int page) {
 void KeyLoop() {
   ViewerState& s = State();
   for (;;) {
-    if (!screen::KeyAvailable()) ShowPageStatus();
+    // Drawn before every key, type-ahead or not: the presenter only shows the last state.
+    ShowPageStatus();
     screen::RefreshWindow(s.text_window);
     const screen::KeyCode k = screen::ToUpperKey(screen::GetKey());
     const bool extended = screen::LastKeyExtended();
