@@ -20,6 +20,9 @@ void PrintDialogue(int current_page);
 // (when whole), characters below 32 as blanks.
 std::string PrintableLine(std::string_view line);
 
+// The device prompt's check: no leading or inner blanks, and not CON.
+bool AcceptOutputName(std::string_view answer);
+
 // The runs behind the dialogue's choices, to the device or file already open as the
 // output (OpenManualOutput). Pages outside the manual are skipped.
 bool OpenManualOutput(const std::string& name);
@@ -30,6 +33,8 @@ void PrintPages(int first, int last);
 // The page range of chapters first … last: the first page of `first` up to the page before
 // the chapter after `last`; an end below the start becomes the start.
 void ChapterPageRange(int first, int last, int* first_page, int* last_page);
+
+void ResetPrintForTest();
 
 }  // namespace tarno::manual
 

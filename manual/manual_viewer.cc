@@ -437,7 +437,7 @@ void KeyLoop() {
       if (n >= 1 && n <= ChapterCount()) GoToPage(ChapterFirstPage(n));
     } else if (!extended && k == kCtrlP) {
       PrintDialogue(page);
-      CentredStatus(2, PageKeyHelp(), kKeyHelpColour);
+      AfterSelection(page);
     } else if (!extended) {
       continue;
     } else if (k == key::kUp) {
@@ -524,6 +524,7 @@ int PopUpChoice(const std::vector<std::string>& items) {
 }
 
 void ResetViewerActive() { State().active = false; }
+screen::TextWindow* ViewerStatusWindow() { return State().status_window; }
 
 void ShowManual() {
   if (ManualState() == kManualOpenNotLoaded) LoadManual(kManualFileName);

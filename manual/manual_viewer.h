@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/text_window.h"
+
 namespace tarno::manual {
 
 // The viewer; the manual hook of context help. Loads the manual on its first entry and
@@ -28,6 +30,9 @@ int PopUpChoice(const std::vector<std::string>& items);
 // The texts of the key-help lines and status line.
 std::string PageKeyHelp();
 std::string IndexKeyHelp();
+
+// The viewer's status window while it runs, else null.
+screen::TextWindow* ViewerStatusWindow();
 
 void ResetViewerForTest();
 
