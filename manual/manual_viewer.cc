@@ -54,7 +54,6 @@ constexpr uint8_t kStatusColour = 0x1E;
 constexpr uint8_t kKeyHelpColour = 0x1C;
 constexpr uint8_t kEntryColour = 0x3F;
 constexpr uint8_t kHighlight = 240;
-constexpr uint8_t kCtrlP = 16;
 constexpr char kMoreText[] = "  More Text On This Page  ";
 constexpr int kMaxCrossReferences = 23;
 
@@ -435,7 +434,7 @@ void KeyLoop() {
     } else if (!extended && k == 'C') {
       const int n = AskNumber("Chapter");
       if (n >= 1 && n <= ChapterCount()) GoToPage(ChapterFirstPage(n));
-    } else if (!extended && k == kCtrlP) {
+    } else if (!extended && k == key::kCtrlP) {
       PrintDialogue(page);
       AfterSelection(page);
     } else if (!extended) {
