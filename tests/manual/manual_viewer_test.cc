@@ -244,10 +244,41 @@ TEST_F(ViewerTest, CommandsHelpAndShippedManual) {
   testing_golden::ExpectGolden(scratch_, "shipped_index");
 }
 
+// A form field's help window, as the form shows it on F1: F1 there opens the manual, and
+// Esc in the manual brings the help back exactly; Esc then ends the help.
+TEST_F(ViewerTest, F1InFieldHelpOpensTheManualAndEscGoesBack) {
+  ASSERT_TRUE(Install(Encode(KeyManual())));
+  screen::SetManualHook(ShowManual);
+  screen::RedrawScreen();  // the desktop as the program has it
+  screen::TextWindow* help = screen::OpenWindow(1, 20, 8, 40, 3, 47, 46, 8, screen::kSingleBorder, 1,
+                                                "PEAK");
+  screen::WindowWrite("Peak chamber pressure, 1000 psi", 0, 2, 2, help);
+  scratch_ = testing_golden::ScratchDir("field_help");
+  Keys("<screen field_help> <F1> <screen help_manual> <PgDn> <Esc> <screen field_help_again> <Esc>",
+       scratch_);
+  EXPECT_EQ(screen::ShowContextHelp(help), platform::key::kEsc);
+  testing_golden::ExpectGolden(scratch_, "field_help");
+  EXPECT_EQ(testing_golden::ReadWhole(scratch_ + "/field_help_again.txt"),
+            testing_golden::ReadWhole(scratch_ + "/field_help.txt"));
+  EXPECT_EQ(testing_golden::ReadWhole(scratch_ + "/field_help_again.attr"),
+            testing_golden::ReadWhole(scratch_ + "/field_help.attr"));
+  const std::string manual = testing_golden::ReadWhole(scratch_ + "/help_manual.txt");
+  EXPECT_NE(manual.find("Page 1 line 1"), std::string::npos);
+  EXPECT_EQ(manual.find("Peak chamber pressure"), std::string::npos);
+  EXPECT_EQ(CurrentPage(), 2);  // kept for the next time
+  screen::CloseWindow(&help);
+}
+
 TEST_F(ViewerTest, NoManualOrNoRoomShowsNothing) {
   LoadManual("NOSUCH.MAN");
   View("<Esc>");
   EXPECT_EQ(screen::TopWindow(), nullptr);
+  // A manual without overview, index or cross references: F7, F8 and F9 leave the page.
+  ASSERT_TRUE(Install(Encode(SmallManual({2, 2}, {1}))));
+  View("<PgDn> <F8> <F9> <F7> <Enter> <Esc>");
+  EXPECT_EQ(CurrentPage(), 2);
+  ResetManualForTest();
+  ResetViewerForTest();
   ASSERT_TRUE(Install(Encode(KeyManual())));
   support::SetHeapLimitForTest(support::HeapBytesInUse() + 100);
   View("<Esc>");
