@@ -251,8 +251,9 @@ bool LoadManual(std::string_view file_name) {
   }
   const uint32_t index_pos = Clamp(s.header.index_pos);
   const uint32_t overview_pos = Clamp(s.header.overview_pos);
+  // An overview that starts after the index is empty.
   s.overview_end = std::max(overview_pos, index_pos);
-  if (overview_pos > index_pos) s.overview_end = overview_pos;  // no overview
+  if (overview_pos > index_pos) s.overview_end = overview_pos;
   Paginate(index_pos, static_cast<uint32_t>(s.length), &s.index_screens,
            [](uint32_t pos, int rows) { return RenderIndexScreen(pos, rows, false); });
   Paginate(overview_pos, s.overview_end, &s.overview_screens,

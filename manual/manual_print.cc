@@ -131,7 +131,8 @@ void PrintOverview() {
   StartRun(true);
   uint32_t pos = OverviewScreenStart(1);
   if (pos != 0) {
-    while (pos < OverviewEnd() && Printing()) pos = RenderOverviewScreen(pos, kPrintScreenRows, true);
+    while (pos < OverviewEnd() && Printing())
+      pos = RenderOverviewScreen(pos, kPrintScreenRows, true);
   }
   State().paginate = false;
   FormFeedLine();

@@ -168,7 +168,8 @@ class Compiler {
           continue;
         }
         const size_t close = raw.find('}', i);
-        if (close == std::string_view::npos) return Fail(column, "'{' without its '}' (write {{ for a brace)");
+        if (close == std::string_view::npos)
+          return Fail(column, "'{' without its '}' (write {{ for a brace)");
         const std::string_view body = raw.substr(i + 1, close - i - 1);
         if (!DecodeEscape(body, column, out)) return false;
         column += static_cast<int>(close - i + 1);
@@ -179,7 +180,8 @@ class Compiler {
       const int32_t u = NextCodePoint(raw, &i);
       if (u < 0) return Fail(column, "text that is not UTF-8");
       if (u < 0x20 || u == 0x7F) {
-        return Fail(column, "a control character; write it as {#" + Hex(static_cast<uint8_t>(u)) + "}");
+        return Fail(column,
+                    "a control character; write it as {#" + Hex(static_cast<uint8_t>(u)) + "}");
       }
       const int code = platform::UnicodeToCp437(static_cast<char32_t>(u));
       if (code < 0 || code == 0 || code == 0xFF) {
@@ -189,7 +191,8 @@ class Compiler {
       out->push_back(static_cast<char>(code));
       ++column;
     }
-    if (out->size() > 255) return Fail(col0, "text of " + std::to_string(out->size()) + " bytes; at most 255 fit");
+    if (out->size() > 255)
+      return Fail(col0, "text of " + std::to_string(out->size()) + " bytes; at most 255 fit");
     return true;
   }
 
@@ -239,7 +242,8 @@ class Compiler {
     }
     if (word == "page") {
       const auto it = labels_.find(std::string(rest));
-      if (it == labels_.end()) return Fail(column, "no page is labelled '" + std::string(rest) + "'");
+      if (it == labels_.end())
+        return Fail(column, "no page is labelled '" + std::string(rest) + "'");
       out->append(std::to_string(it->second));
       return true;
     }
@@ -290,8 +294,8 @@ class Compiler {
     if (name == "chapter") {
       EndPage();
       chapter_lines_.push_back(line_no_);
-      content_.chapter_starts.push_back(static_cast<uint16_t>(
-          std::min<size_t>(content_.pages.size() + 1, 65535)));
+      content_.chapter_starts.push_back(
+          static_cast<uint16_t>(std::min<size_t>(content_.pages.size() + 1, 65535)));
       return true;
     }
     if (name == "page") {
@@ -317,7 +321,8 @@ class Compiler {
       size_t start = 0;
       for (;;) {
         const size_t bar = raw.find('|', start);
-        const std::string_view field = Trim(raw.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        const std::string_view field =
+            Trim(raw.substr(start, bar == std::string_view::npos ? bar : bar - start));
         std::string decoded;
         if (!Decode(field, col + static_cast<int>(start), &decoded)) return false;
         fields.push_back(std::move(decoded));
@@ -352,11 +357,13 @@ class Compiler {
     const int pages = static_cast<int>(content_.pages.size());
     if (pages == 0) return FailAt(static_cast<int>(lines_.size()), "the manual has no pages");
     for (size_t k = 0; k < content_.chapter_starts.size(); ++k) {
-      if (content_.chapter_starts[k] > pages) return FailAt(chapter_lines_[k], "a chapter without pages");
+      if (content_.chapter_starts[k] > pages)
+        return FailAt(chapter_lines_[k], "a chapter without pages");
     }
     for (size_t k = 0; k < content_.overview.size(); ++k) {
       if (!ValidPage(content_.overview[k].page)) {
-        return FailAt(overview_lines_[k], "'" + content_.overview[k].page + "' is not a page of the manual");
+        return FailAt(overview_lines_[k],
+                      "'" + content_.overview[k].page + "' is not a page of the manual");
       }
     }
     std::string previous;
@@ -368,13 +375,15 @@ class Compiler {
         const std::string_view ref = Trim(std::string_view(entry).substr(
             comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
         if (!ValidPage(ref)) {
-          return FailAt(index_lines_[k], "index page '" + std::string(ref) + "' is not a page of the manual");
+          return FailAt(index_lines_[k],
+                        "index page '" + std::string(ref) + "' is not a page of the manual");
         }
         comma = next;
       }
       if (!entry.empty() && entry[0] != ' ') {
         const std::string topic = Upper(entry);
-        if (topic < previous) return FailAt(index_lines_[k], "the index is not in alphabetical order here");
+        if (topic < previous)
+          return FailAt(index_lines_[k], "the index is not in alphabetical order here");
         previous = topic;
       }
     }
@@ -387,9 +396,11 @@ class Compiler {
         const std::string item = Upper(Trim(std::string_view(line).substr(start, bar - start)));
         start = bar + 1;
         if (item.empty()) continue;
-        const bool found = std::any_of(content_.index.begin(), content_.index.end(),
-                                       [&](const std::string& e) { return Upper(e).rfind(item, 0) == 0; });
-        if (!found) return FailAt(see_lines_[k], "cross reference '" + item + "' begins no index entry");
+        const bool found =
+            std::any_of(content_.index.begin(), content_.index.end(),
+                        [&](const std::string& e) { return Upper(e).rfind(item, 0) == 0; });
+        if (!found)
+          return FailAt(see_lines_[k], "cross reference '" + item + "' begins no index entry");
       }
     }
     return true;
@@ -397,7 +408,8 @@ class Compiler {
 
   bool Encode(std::string* bytes) {
     std::string why;
-    if (!EncodeManualFile(content_, bytes, &why)) return FailAt(static_cast<int>(lines_.size()), why);
+    if (!EncodeManualFile(content_, bytes, &why))
+      return FailAt(static_cast<int>(lines_.size()), why);
     return true;
   }
 
@@ -425,7 +437,8 @@ struct Bytes {
   }
   bool U16(size_t pos, uint16_t* v) const {
     if (pos + 2 > data.size()) return false;
-    *v = static_cast<uint16_t>(static_cast<uint8_t>(data[pos]) | static_cast<uint8_t>(data[pos + 1]) << 8);
+    *v = static_cast<uint16_t>(static_cast<uint8_t>(data[pos]) | static_cast<uint8_t>(data[pos + 1])
+                                                                     << 8);
     return true;
   }
   // The counted string at *pos, which must end by `end`.
@@ -525,7 +538,8 @@ bool ReadContent(std::string_view data, ManualContent* c, std::string* error) {
       strings.push_back(std::move(text));
     }
     if (strings.empty() || strings.size() > kMaxPageLines) {
-      *error = "page " + std::to_string(k + 1) + " has " + std::to_string(strings.size()) + " lines";
+      *error =
+          "page " + std::to_string(k + 1) + " has " + std::to_string(strings.size()) + " lines";
       return false;
     }
     page.cross_references = strings.back();
@@ -582,8 +596,9 @@ std::string SourceText(const ManualContent& c) {
     out += ".page\n";
     const ManualPage& page = c.pages[k];
     for (size_t i = 0; i < page.lines.size(); ++i) {
-      const bool tail_empty = std::all_of(page.lines.begin() + static_cast<long>(i), page.lines.end(),
-                                          [](const std::string& l) { return l.empty(); });
+      const bool tail_empty =
+          std::all_of(page.lines.begin() + static_cast<long>(i), page.lines.end(),
+                      [](const std::string& l) { return l.empty(); });
       out += page.lines[i].empty() && tail_empty ? "{}" : Readable(page.lines[i], Field::kLine);
       out += "\n";
     }

@@ -21,18 +21,16 @@
 namespace tarno::manual {
 namespace {
 
-namespace key = platform::key;
-
-// A page reference on an index row: where its characters are and what they say.
-struct IndexRef {
-  int cell = -1;  // row of the layout (0 … 2 * rows - 1), -1: none
-  int ref = 0;    // which reference of that row
-  int col = 0;    // 0-based position in the row
-  int len = 0;
-  std::string text;
-};
-
 struct ViewerState {
+  // A page reference on an index row: where its characters are and what they say.
+  struct IndexRef {
+    int cell = -1;  // row of the layout (0 … 2 * rows - 1), -1: none
+    int ref = 0;    // which reference of that row
+    int col = 0;    // 0-based position in the row
+    int len = 0;
+    std::string text;
+  };
+
   bool active = false;
   int top = 1;  // page line shown on the first window row
   screen::TextWindow* text_window = nullptr;
@@ -48,6 +46,9 @@ ViewerState& State() {
   static ViewerState state;
   return state;
 }
+
+namespace key = platform::key;
+using IndexRef = ViewerState::IndexRef;
 
 constexpr uint8_t kFrameColour = 0x1F;
 constexpr uint8_t kStatusColour = 0x1E;
@@ -205,7 +206,9 @@ std::vector<IndexRef> RowRefs(const IndexLayout& layout, int cell) {
   return refs;
 }
 
-bool StartsWithTwoBlanks(const std::string& t) { return t.size() >= 2 && t[0] == ' ' && t[1] == ' '; }
+bool StartsWithTwoBlanks(const std::string& t) {
+  return t.size() >= 2 && t[0] == ' ' && t[1] == ' ';
+}
 
 bool IsEntryRow(const IndexLayout& layout, int cell) {
   if (cell < 0 || cell >= static_cast<int>(layout.cells.size())) return false;

@@ -29,14 +29,15 @@ bool AppendCounted(std::string* out, const std::string& text, const std::string&
 bool EncodeManualFile(const ManualContent& c, std::string* bytes, std::string* error) {
   const int pages = static_cast<int>(c.pages.size());
   if (pages < 1 || pages > kMaxPages) {
-    *error = "a manual has 1 to " + std::to_string(kMaxPages) + " pages, not " +
-             std::to_string(pages);
+    *error =
+        "a manual has 1 to " + std::to_string(kMaxPages) + " pages, not " + std::to_string(pages);
     return false;
   }
   uint16_t previous = 1;
   for (const uint16_t start : c.chapter_starts) {
     if (start < previous || start > pages) {
-      *error = "chapter start page " + std::to_string(start) + " is not a rising page of the manual";
+      *error =
+          "chapter start page " + std::to_string(start) + " is not a rising page of the manual";
       return false;
     }
     previous = start;
@@ -51,8 +52,8 @@ bool EncodeManualFile(const ManualContent& c, std::string* bytes, std::string* e
     const ManualPage& page = c.pages[k];
     const std::string where = "page " + std::to_string(k + 1);
     if (page.lines.size() > kMaxPageLines - 1) {
-      *error = where + " has " + std::to_string(page.lines.size()) +
-               " display lines; at most " + std::to_string(kMaxPageLines - 1) + " fit";
+      *error = where + " has " + std::to_string(page.lines.size()) + " display lines; at most " +
+               std::to_string(kMaxPageLines - 1) + " fit";
       return false;
     }
     page_table.push_back(static_cast<uint32_t>(out.size()));

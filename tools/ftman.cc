@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   const bool ok = compile ? tarno::manual::CompileManualSource(input, argv[2], &output, &error)
                           : tarno::manual::DecompileManual(input, &output, &error);
   if (!ok) {
-    std::cerr << (compile ? "" : "ftman: ") << (compile ? "" : std::string(argv[2]) + ": ")
-              << error << "\n";
+    std::cerr << (compile ? "" : "ftman: ") << (compile ? "" : std::string(argv[2]) + ": ") << error
+              << "\n";
     return 1;
   }
   if (!WriteWhole(argv[3], output)) {

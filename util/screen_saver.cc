@@ -128,8 +128,8 @@ bool AcceptScreenSaveDelay(std::string_view answer) {
 void AskScreenSaveDelay() {
   const std::string current =
       support::PadText(std::to_string(fieldedit::ScreenSaveDelay()), 3, false);
-  const std::string answer = fieldedit::PromptBox('N', kDelayPrompt, current, "3#", "",
-                                                  AcceptScreenSaveDelay, nullptr);
+  const std::string answer =
+      fieldedit::PromptBox('N', kDelayPrompt, current, "3#", "", AcceptScreenSaveDelay, nullptr);
   if (screen::LastEndingKey() == platform::key::kEsc) return;
   const int n = WholeNumber(answer);
   if (AcceptScreenSaveDelay(answer)) fieldedit::SetScreenSaveDelay(static_cast<uint16_t>(n));

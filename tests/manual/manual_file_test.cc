@@ -83,7 +83,8 @@ TEST_F(ManualTest, DamagedFilesNeverReadPastTheirEnd) {
   };
   auto page_entry = [&](int k, uint32_t value) {
     std::string bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[h.table_pos + 4 * (k - 1) + i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[h.table_pos + 4 * (k - 1) + i] = static_cast<char>(value >> (8 * i));
     return bytes;
   };
   ManualHeader no_pages = h, tables_past = h, too_many = h, index_past = h, backwards = h;
@@ -134,7 +135,8 @@ TEST_F(ManualTest, PageLinesCrossReferencesAndLineTable) {
   ReadPage(2, 20);
   EXPECT_EQ(PageLineCount(), 0);
   EXPECT_EQ(CrossReferenceLine(), "");
-  EXPECT_EQ(PageLines(1), (std::vector<std::string>{"Page 1 line 1", "Page 1 line 2", "Page 1 line 3"}));
+  EXPECT_EQ(PageLines(1),
+            (std::vector<std::string>{"Page 1 line 1", "Page 1 line 2", "Page 1 line 3"}));
 }
 
 TEST_F(ManualTest, PageOfMoreThanAHundredLinesShowsTheFirstHundred) {
@@ -142,7 +144,8 @@ TEST_F(ManualTest, PageOfMoreThanAHundredLinesShowsTheFirstHundred) {
   std::string bytes = Encode(SmallManual({1}, {1}));
   const ManualHeader h0 = DecodeManualHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
   std::string page;
-  for (int i = 1; i <= 120; ++i) page += std::string(1, '\x03') + "L" + std::to_string(i % 10) + "x";
+  for (int i = 1; i <= 120; ++i)
+    page += std::string(1, '\x03') + "L" + std::to_string(i % 10) + "x";
   std::string file(16, '\0');
   file += page;
   ManualHeader h = h0;
@@ -169,20 +172,22 @@ TEST_F(ManualTest, DisplayLinesPadCutAndDropBrokenEscapes) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"ABC", 76, "ABC\xFF\x01\x49 "},                       // 73 blanks
-      {"\xFF\x01\x0A-", 76, "\xFF\x01\x0A-\xFF\x01\x42 "},   // 10 columns, 66 blanks
-      {"abcdef", 4, "abcd"},                                 // cut to the width
-      {"\xFF\x01\xC8=", 5, "\xFF\x01\x05="},                 // a repeat cut to the width
-      {"x\xFF\x02\x1E", 4, "x\xFF\x02\x1E \xFF\x01\x02 "},   // colour kept on a blank
-      {"x\xFF\x01\x05", 3, "x\xFF\x01\x02 "},                // a repeat cut short is dropped
+      {"ABC", 76, "ABC\xFF\x01\x49 "},                      // 73 blanks
+      {"\xFF\x01\x0A-", 76, "\xFF\x01\x0A-\xFF\x01\x42 "},  // 10 columns, 66 blanks
+      {"abcdef", 4, "abcd"},                                // cut to the width
+      {"\xFF\x01\xC8=", 5, "\xFF\x01\x05="},                // a repeat cut to the width
+      {"x\xFF\x02\x1E", 4, "x\xFF\x02\x1E \xFF\x01\x02 "},  // colour kept on a blank
+      {"x\xFF\x01\x05", 3, "x\xFF\x01\x02 "},               // a repeat cut short is dropped
       {"x\xFF", 3, "x\xFF\x01\x02 "},
-      {std::string("a\0b", 3), 3, "a b"},                    // NUL shows as a blank
+      {std::string("a\0b", 3), 3, "a b"},  // NUL shows as a blank
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayLine(c.line, c.width), c.shown) << c.line;
   }
   EXPECT_EQ(VisibleWidth("\xFF\x01\x0A-ab"), 12);
-  EXPECT_EQ(LastColourEscape("a\xFF\x02\x1E" "b\xFF\x02\x4F"), 0x4F);
+  EXPECT_EQ(LastColourEscape("a\xFF\x02\x1E"
+                             "b\xFF\x02\x4F"),
+            0x4F);
   EXPECT_EQ(LastColourEscape("\xFF\x01\x02\x02"), -1);  // a repeat of character 2
 }
 
@@ -190,7 +195,8 @@ TEST_F(ManualTest, ColourEscapeHoldsForTheFollowingLines) {
   ManualContent c = SmallManual({3}, {1});
   c.pages[0].lines[0] = "red\xFF\x02\x1E";
   ASSERT_TRUE(Install(Encode(c)));
-  screen::TextWindow* w = screen::OpenWindow(0, 2, 2, 76, 20, 0x1F, 0x1F, 0, screen::kSingleBorder, 1, "");
+  screen::TextWindow* w =
+      screen::OpenWindow(0, 2, 2, 76, 20, 0x1F, 0x1F, 0, screen::kSingleBorder, 1, "");
   screen::SetWindowShown(true, w);
   SetManualWindow(w);
   ReadPage(1, 20);
@@ -210,7 +216,8 @@ TEST_F(ManualTest, OverviewLinesAndGroupsAcrossScreens) {
   EXPECT_EQ(OverviewLine(std::string(30, 'T'), "123456", 12), "TTTTTT12345 ");
   ManualContent c = SmallManual({1, 1, 1}, {1});
   for (int i = 1; i <= 30; ++i) {
-    c.overview.push_back({std::to_string(1 + i / 10) + "." + std::to_string(i), "Entry " + std::to_string(i), "1"});
+    c.overview.push_back(
+        {std::to_string(1 + i / 10) + "." + std::to_string(i), "Entry " + std::to_string(i), "1"});
   }
   ASSERT_TRUE(Install(Encode(c)));
   // 20-row screens; groups change at entries 10 and 20, each with a blank line before.
@@ -220,9 +227,12 @@ TEST_F(ManualTest, OverviewLinesAndGroupsAcrossScreens) {
 
 TEST_F(ManualTest, IndexLayoutHeadingsBreaksAndColumns) {
   ManualContent c = SmallManual({1}, {1});
-  c.index = {"Alpha, 1", "Apple, 1, 1", "Banana, 1",
+  c.index = {"Alpha, 1",
+             "Apple, 1, 1",
+             "Banana, 1",
              "Long topic name that fills the row, 1, 1, 1, 1",
-             "No comma near the end of this long entry's column, 1", " continued, 1"};
+             "No comma near the end of this long entry's column, 1",
+             " continued, 1"};
   ASSERT_TRUE(Install(Encode(c)));
   IndexLayout layout;
   RenderIndexScreen(IndexScreenStart(1), 20, false, &layout);
@@ -230,9 +240,17 @@ TEST_F(ManualTest, IndexLayoutHeadingsBreaksAndColumns) {
   EXPECT_EQ(layout.column_width, 39);
   std::vector<std::string> left;
   for (int r = 0; r < 13; ++r) left.push_back(layout.cells[r].text);
-  EXPECT_EQ(left, (std::vector<std::string>{"\xAE" "A\xAF", "Alpha, 1", "Apple, 1, 1", "\xAE" "B\xAF",
-                                            "Banana, 1", "\xAE" "L\xAF", "Long topic name that fills the row, 1",
-                                            "  , 1, 1, 1", "\xAE" "N\xAF",
+  EXPECT_EQ(left, (std::vector<std::string>{"\xAE"
+                                            "A\xAF",
+                                            "Alpha, 1", "Apple, 1, 1",
+                                            "\xAE"
+                                            "B\xAF",
+                                            "Banana, 1",
+                                            "\xAE"
+                                            "L\xAF",
+                                            "Long topic name that fills the row, 1", "  , 1, 1, 1",
+                                            "\xAE"
+                                            "N\xAF",
                                             "No comma near the end of this long entr",
                                             "  y's column, 1", " continued, 1", ""}));
   EXPECT_TRUE(layout.cells[0].heading);

@@ -33,12 +33,14 @@ TEST(PrintableLineTest, EscapesRemovedAndControlsBlank) {
   };
   const std::vector<Case> cases = {
       {"plain", "plain"},
-      {"a\xFF\x02\x1E" "b", "ab"},                   // colour escape removed
-      {"\xFF\x01\x05-x", "-----x"},                  // repeat expanded
-      {"x\xFF\x01\x05", "x\xFF"},                     // a repeat cut short stays as it is
-      {"tab\there\x07", "tab here"},                  // controls become blanks
-      {"\xC9\xCD\xBB box", "\xC9\xCD\xBB box"},       // box characters as they are
-      {"pad\xFF\x01\x10 ", "pad"},                    // padding carries nothing
+      {"a\xFF\x02\x1E"
+       "b",
+       "ab"},                                    // colour escape removed
+      {"\xFF\x01\x05-x", "-----x"},              // repeat expanded
+      {"x\xFF\x01\x05", "x\xFF"},                // a repeat cut short stays as it is
+      {"tab\there\x07", "tab here"},             // controls become blanks
+      {"\xC9\xCD\xBB box", "\xC9\xCD\xBB box"},  // box characters as they are
+      {"pad\xFF\x01\x10 ", "pad"},               // padding carries nothing
       {"end\xFF\x02", "end"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableLine(c.line), c.printed) << c.line;
@@ -56,7 +58,8 @@ class PrintTest : public ManualTest {
   void SetUp() override {
     ManualTest::SetUp();
     platform::SetFileSystem(nullptr);
-    dir_ = testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     out_ = dir_ + "/out.txt";
     std::ofstream(out_) << "old contents that are longer than nothing";
   }
@@ -109,16 +112,21 @@ TEST_F(PrintTest, ChapterRangesAndSeventyLinePage) {
   want += "\x0C\r\n";
   EXPECT_EQ(printed.substr(0, want.size()), want);
   // Written from the start of the existing file; what was longer stays behind it.
-  EXPECT_EQ(printed.size(), std::max(want.size(), std::string("old contents that are longer than nothing").size()));
+  EXPECT_EQ(printed.size(),
+            std::max(want.size(), std::string("old contents that are longer than nothing").size()));
 }
 
 TEST_F(PrintTest, PrintedFileMatchesItsGoldenCopy) {
   ManualContent c = SmallManual({3, 1}, {1, 2}, {"Topic", ""});
-  c.pages[0].lines[1] = "\xFF\x02\x1E" "Yellow \xC9\xCD\xBB\xFF\x01\x04-";
+  c.pages[0].lines[1] =
+      "\xFF\x02\x1E"
+      "Yellow \xC9\xCD\xBB\xFF\x01\x04-";
   for (int i = 1; i <= 70; ++i) {
-    c.overview.push_back({std::to_string(1 + i / 20), "Entry " + std::to_string(i), std::to_string(1 + i % 2)});
+    c.overview.push_back(
+        {std::to_string(1 + i / 20), "Entry " + std::to_string(i), std::to_string(1 + i % 2)});
   }
-  c.index = {"Apple, 1", "Banana, 1, 2", "Long entry that breaks at the commas near, 1, 2, 1, 2", "Topic, 2"};
+  c.index = {"Apple, 1", "Banana, 1, 2", "Long entry that breaks at the commas near, 1, 2, 1, 2",
+             "Topic, 2"};
   Load(c);
   fs::remove(out_);
   std::ofstream(out_).close();
@@ -130,7 +138,8 @@ TEST_F(PrintTest, PrintedFileMatchesItsGoldenCopy) {
   CloseManualOutput();
   const std::string printed = Printed();
   const fs::path golden = fs::path(TARNO_GOLDEN_DIR) / "print_run.txt";
-  if (std::getenv("TARNO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << printed;
+  if (std::getenv("TARNO_UPDATE_GOLDEN") != nullptr)
+    std::ofstream(golden, std::ios::binary) << printed;
   EXPECT_EQ(printed, testing_golden::ReadWhole(golden));
   // The overview's 70 entries and 3 group breaks fill one page of 60 lines and part of a second.
   const size_t overview = printed.find("Entry 1.");
@@ -170,8 +179,9 @@ TEST_F(PrintTest, RefusedAndMissingDevices) {
   Load(SmallManual({1, 1}, {1}));
   fieldedit::SetScreenSaveDelay(150);
   // CON is refused by the prompt; a missing file cannot be opened.
-  View("<C-p> \"C\" <Enter> <Enter> <BS> <BS> <BS> \"CON\" <Enter> <screen refused> <Enter>"
-       " <BS> <BS> <BS> \"nofile.txt\" <Enter> <screen not_ready> <Enter>");
+  View(
+      "<C-p> \"C\" <Enter> <Enter> <BS> <BS> <BS> \"CON\" <Enter> <screen refused> <Enter>"
+      " <BS> <BS> <BS> \"nofile.txt\" <Enter> <screen not_ready> <Enter>");
   EXPECT_NE(testing_golden::ReadWhole(dir_ + "/refused.txt")
                 .find("Invalid File Name!! -- (NB: The 'CON' device is not permitted)"),
             std::string::npos);

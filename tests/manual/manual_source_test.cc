@@ -38,9 +38,10 @@ Printing, see page {page intro}.
 ManualContent Expected() {
   ManualContent c;
   c.title = "The {Test} Manual";
-  c.pages.push_back({{"\xFF\x02\x1EWelcome\xFF\x02\x1F to the manual.", "\xFF\x01\x0A\xC4",
-                      "   indented \xC9\xCD\xBB and a brace {x}", ".dot at the start, blank at the end ", ""},
-                     "Loading | Printing"});
+  c.pages.push_back(
+      {{"\xFF\x02\x1EWelcome\xFF\x02\x1F to the manual.", "\xFF\x01\x0A\xC4",
+        "   indented \xC9\xCD\xBB and a brace {x}", ".dot at the start, blank at the end ", ""},
+       "Loading | Printing"});
   c.pages.push_back({{"Printing, see page 1."}, ""});
   c.chapter_starts = {1, 2};
   c.overview = {{"1", "Starting", "1"}, {"2", "Printing", "2"}};
@@ -64,7 +65,8 @@ TEST(ManualSourceTest, RoundTripIsExact) {
   EXPECT_EQ(again, bytes);
   // Awkward bytes too: control characters, 0xFF, blanks at the edges, bars in the overview.
   ManualContent c = Expected();
-  c.pages[1].lines = {std::string("\x01\x1F\x7F\xFF", 4), "  ", ".", "{", "\xFF\x01\x03 ", "\xFF\x02"};
+  c.pages[1].lines = {
+      std::string("\x01\x1F\x7F\xFF", 4), "  ", ".", "{", "\xFF\x01\x03 ", "\xFF\x02"};
   c.overview[0].title = " a|b ";
   c.title = " ";
   ASSERT_TRUE(EncodeManualFile(c, &bytes, &error)) << error;
@@ -92,7 +94,8 @@ TEST(ManualSourceTest, ErrorsNameFileLineAndColumn) {
       {".page\n.overview 1 | x | 7\n", "m.txt:2:1: '7' is not a page of the manual"},
       {".page\n.index B, 1\n.index A, 1\n", "m.txt:3:1: the index is not in alphabetical order"},
       {".page\n.index A, 9\n", "m.txt:2:1: index page '9' is not a page"},
-      {".page\n.see Nothing\n.index A, 1\n", "m.txt:2:1: cross reference 'NOTHING' begins no index"},
+      {".page\n.see Nothing\n.index A, 1\n",
+       "m.txt:2:1: cross reference 'NOTHING' begins no index"},
       {".chapter\n", "m.txt:1:1: the manual has no pages"},
       {".page\n.chapter\n", "m.txt:2:1: a chapter without pages"},
       {".page\n" + std::string(".see x\n.see y\n"), "m.txt:3:1: a page has one .see line"},

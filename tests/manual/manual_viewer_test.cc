@@ -32,7 +32,8 @@ class ViewerTest : public ManualTest {
  protected:
   // Runs the viewer over the keys; screens go to a scratch folder.
   void View(const std::string& keys) {
-    scratch_ = testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch_ =
+        testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     Keys(keys + " <screen final_view>", scratch_);
     try {
       ShowManual();
@@ -58,7 +59,8 @@ ManualContent KeyManual() {
   std::vector<int> lines(50, 3);
   lines[1] = 30;
   ManualContent c = SmallManual(lines, {1, 5, 9}, {"", "", "Peak | Printing"});
-  c.overview = {{"1", "First", "1"}, {"1.1", "Second", "2"}, {"2", "Third", "5"}, {"3", "Fourth", "9"}};
+  c.overview = {
+      {"1", "First", "1"}, {"1.1", "Second", "2"}, {"2", "Third", "5"}, {"3", "Fourth", "9"}};
   c.index = {"Pages, 1, 2", "Peak, 4, 5", "Printing, 6, 7, 8", "Quit, 9", "Zero, 10"};
   return c;
 }
@@ -77,20 +79,20 @@ TEST_F(ViewerTest, PageKeysMoveWhereTheyMayAndNoFurther) {
     int page;
   };
   const std::vector<Case> cases = {
-      {"<PgUp>", 1},                          // nothing before page 1
+      {"<PgUp>", 1},  // nothing before page 1
       {"<PgDn> <PgDn>", 3},
       {"<C-End> <PgDn> <PgDn>", 11},
-      {"\"P\" \"999\" <Enter>", 1},           // no page 999: unchanged
+      {"\"P\" \"999\" <Enter>", 1},  // no page 999: unchanged
       {"\"p\" \"17\" <Enter>", 17},
       {"\"P\" \"17\" <Esc>", 1},
       {"\"C\" \"2\" <Enter>", 5},
-      {"\"C\" \"4\" <Enter>", 1},             // no chapter 4
-      {"<C-PgUp>", 1},                        // chapter 1 has no chapter before it
-      {"<C-PgDn> <C-PgDn> <C-PgDn>", 9},      // stops at the last chapter
+      {"\"C\" \"4\" <Enter>", 1},         // no chapter 4
+      {"<C-PgUp>", 1},                    // chapter 1 has no chapter before it
+      {"<C-PgDn> <C-PgDn> <C-PgDn>", 9},  // stops at the last chapter
       {"\"P\" \"7\" <Enter> <C-PgUp>", 1},
       {"<C-End>", 9},
       {"<C-End> <C-Home>", 1},
-      {"\"x\" <F12> <Ins>", 1},               // other keys are ignored
+      {"\"x\" <F12> <Ins>", 1},  // other keys are ignored
   };
   for (const Case& c : cases) {
     ResetManualForTest();
@@ -104,8 +106,9 @@ TEST_F(ViewerTest, PageKeysMoveWhereTheyMayAndNoFurther) {
 
 TEST_F(ViewerTest, ScrollingALongPageAndTheMoreTextArrows) {
   ASSERT_TRUE(Install(Encode(KeyManual())));
-  View("<PgDn> <screen long_top> <End> <screen long_end> <Down> <screen long_end_down>"
-       " <Up> <screen long_up> <Home> <screen long_home> <Esc>");
+  View(
+      "<PgDn> <screen long_top> <End> <screen long_end> <Down> <screen long_end_down>"
+      " <Up> <screen long_up> <Home> <screen long_home> <Esc>");
   testing_golden::ExpectGolden(scratch_, "long_top");
   testing_golden::ExpectGolden(scratch_, "long_end");
   const std::string more = "  More Text On This Page  ";
@@ -125,8 +128,9 @@ TEST_F(ViewerTest, ScrollingALongPageAndTheMoreTextArrows) {
 
 TEST_F(ViewerTest, CrossReferencesWithAndWithoutThem) {
   ASSERT_TRUE(Install(Encode(KeyManual())));
-  View("<F7> <screen no_cross_refs> <Enter> <PgDn> <PgDn> <F7> <screen cross_refs> \"B\""
-       " <screen cross_ref_index> <Enter> <Esc>");
+  View(
+      "<F7> <screen no_cross_refs> <Enter> <PgDn> <PgDn> <F7> <screen cross_refs> \"B\""
+      " <screen cross_ref_index> <Enter> <Esc>");
   testing_golden::ExpectGolden(scratch_, "no_cross_refs");
   testing_golden::ExpectGolden(scratch_, "cross_refs");
   EXPECT_NE(testing_golden::ReadWhole(scratch_ + "/no_cross_refs.txt")
@@ -169,18 +173,18 @@ TEST_F(ViewerTest, IndexSearchTabAndReferences) {
   const std::vector<Case> cases = {
       {"<F9> <Enter>", 1},
       {"<F9> <Right> <Enter>", 2},
-      {"<F9> <Right> <Right> <Enter>", 2},      // the entry's last number
+      {"<F9> <Right> <Right> <Enter>", 2},  // the entry's last number
       {"<F9> <Down> <Enter>", 4},
       {"<F9> <Down> <Left> <Enter>", 4},
-      {"<F9> \"P\" \"R\" <Enter>", 6},          // the first entry not below PR
-      {"<F9> \"PR\" <BS> <Enter>", 1},          // P again
+      {"<F9> \"P\" \"R\" <Enter>", 6},  // the first entry not below PR
+      {"<F9> \"PR\" <BS> <Enter>", 1},  // P again
       {"<F9> \"Q\" <Enter>", 9},
       {"<F9> \"Y\" <Enter>", 10},
       {"<F9> \"PR\" <Right> <Right> <Enter>", 8},
       {"<F9> <Down> <Esc>", 1},
       {"<F9> <Down> <Down> <Down> <Down> <Down> <Down> <Enter>", 10},
       {"<F9> <Up> <Enter>", 1},
-      {"<F9> <Tab> <Enter>", 10},  // the right column is empty: the left column's last
+      {"<F9> <Tab> <Enter>", 10},               // the right column is empty: the left column's last
       {"<F9> <Down> <Enter> <F9> <Enter>", 4},  // the position survives a selection
       {"<F9> <Down> <Enter> <F9> <Down> <Esc> <F9> <Enter>", 4},
   };
@@ -199,14 +203,16 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (letter == 'Z') c.index.push_back("Zebra crossing in a long entry, 11, 12, 13, 14, 15");
     for (int i = 1; i <= 4; ++i) {
-      c.index.push_back(std::string(1, letter) + "topic " + std::to_string(i) + ", " + std::to_string(i));
+      c.index.push_back(std::string(1, letter) + "topic " + std::to_string(i) + ", " +
+                        std::to_string(i));
     }
   }
   ASSERT_TRUE(Install(Encode(c)));
   EXPECT_EQ(IndexScreenCount(), 4);
-  View("<F9> <screen index_first> \"P\" <screen index_search_p> \"R\" <screen index_search_pr>"
-       " <BS> <screen index_search_back> <Esc> <F9> \"Z\" <Right> <Right> <Right>"
-       " <screen index_continued> <Enter> <Esc>");
+  View(
+      "<F9> <screen index_first> \"P\" <screen index_search_p> \"R\" <screen index_search_pr>"
+      " <BS> <screen index_search_back> <Esc> <F9> \"Z\" <Right> <Right> <Right>"
+      " <screen index_continued> <Enter> <Esc>");
   testing_golden::ExpectGolden(scratch_, "index_first");
   testing_golden::ExpectGolden(scratch_, "index_search_pr");
   EXPECT_NE(DumpRow(scratch_, "index_search_p", 23).find("Search For \"P\""), std::string::npos);
@@ -221,11 +227,11 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
   };
   const std::vector<Case> cases = {
       {"<F9> \"Z\" <Right> <Right> <Left> <Enter>", 12},  // back across the two rows
-      {"<F9> <Tab> <Enter>", 2},                         // right column, then up into the left
+      {"<F9> <Tab> <Enter>", 2},                          // right column, then up into the left
       {"<F9> <Tab> <Tab> <Enter>", 3},
       {"<F9> <PgDn> <PgDn> <PgDn> <PgDn> <PgUp> <PgUp> <PgUp> <PgUp> <Enter>", 1},
       {"<F9> <PgDn> <PgDn> <PgDn> <PgDn> \"ZE\" <Enter>", 11},  // from the last screen
-      {"<F9> \"ZE\" <Enter>", 11},                                // and onwards from the first
+      {"<F9> \"ZE\" <Enter>", 11},                              // and onwards from the first
   };
   for (const Case& k : cases) {
     ResetViewerForTest();
@@ -236,8 +242,9 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
 
 TEST_F(ViewerTest, CommandsHelpAndShippedManual) {
   ASSERT_TRUE(Install(ShippedManual()));
-  View("<F1> <screen commands_help> <Esc> <screen shipped_1> <F8> <screen shipped_overview> <Esc>"
-       " <F9> <screen shipped_index> <Esc> <Esc>");
+  View(
+      "<F1> <screen commands_help> <Esc> <screen shipped_1> <F8> <screen shipped_overview> <Esc>"
+      " <F9> <screen shipped_index> <Esc> <Esc>");
   testing_golden::ExpectGolden(scratch_, "commands_help");
   testing_golden::ExpectGolden(scratch_, "shipped_1");
   testing_golden::ExpectGolden(scratch_, "shipped_overview");
@@ -250,8 +257,8 @@ TEST_F(ViewerTest, F1InFieldHelpOpensTheManualAndEscGoesBack) {
   ASSERT_TRUE(Install(Encode(KeyManual())));
   screen::SetManualHook(ShowManual);
   screen::RedrawScreen();  // the desktop as the program has it
-  screen::TextWindow* help = screen::OpenWindow(1, 20, 8, 40, 3, 47, 46, 8, screen::kSingleBorder, 1,
-                                                "PEAK");
+  screen::TextWindow* help =
+      screen::OpenWindow(1, 20, 8, 40, 3, 47, 46, 8, screen::kSingleBorder, 1, "PEAK");
   screen::WindowWrite("Peak chamber pressure, 1000 psi", 0, 2, 2, help);
   scratch_ = testing_golden::ScratchDir("field_help");
   Keys("<screen field_help> <F1> <screen help_manual> <PgDn> <Esc> <screen field_help_again> <Esc>",

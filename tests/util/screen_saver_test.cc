@@ -40,7 +40,8 @@ class ScreenSaverTest : public screen::ScreenTest {
     ResetScreenSaverForTest();
     fieldedit::SetScreenSaveDelay(150);
     fieldedit::SetScreenSaverRestart(true);
-    scratch_ = testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch_ =
+        testing_golden::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     screen::SetIdleHook(nullptr);
@@ -53,8 +54,8 @@ class ScreenSaverTest : public screen::ScreenTest {
   }
   // Something on the screen to save: a framed window with text, the cursor in it.
   void DrawScene() {
-    screen::TextWindow* w = screen::OpenWindow(0, 10, 5, 40, 6, 0x2F, 0x2E, 8, screen::kSingleBorder,
-                                               1, "Scene");
+    screen::TextWindow* w =
+        screen::OpenWindow(0, 10, 5, 40, 6, 0x2F, 0x2E, 8, screen::kSingleBorder, 1, "Scene");
     screen::WindowWrite("Some text to keep", 0, 2, 2, w);
     screen::SetWindowShown(true, w);
     screen::CursorState at;
@@ -74,8 +75,9 @@ TEST_F(ScreenSaverTest, StartsAfterTheDelayAndRestoresExactly) {
   const std::vector<uint8_t> before = Video();
   screen::CursorState cursor_before;
   screen::ReadCursor(&cursor_before);
-  Keys("<wait 150.5> <screen not_yet> <wait 1> <screen saver_on> <wait 20> <screen saver_later>"
-       " \"x\" <Enter>");
+  Keys(
+      "<wait 150.5> <screen not_yet> <wait 1> <screen saver_on> <wait 20> <screen saver_later>"
+      " \"x\" <Enter>");
   EXPECT_EQ(screen::GetKey(), platform::key::kEnter);  // the x ended the saver and is gone
   EXPECT_EQ(Video(), before);
   screen::CursorState cursor_after;
@@ -119,8 +121,10 @@ TEST_F(ScreenSaverTest, NoMemoryForTheCopyMeansNoSaver) {
 }
 
 TEST_F(ScreenSaverTest, DelayQuestion) {
-  for (const char* refused : {"3", "601", "4", "abc", ""}) EXPECT_FALSE(AcceptScreenSaveDelay(refused)) << refused;
-  for (const char* accepted : {"0", "5", "600", "  150"}) EXPECT_TRUE(AcceptScreenSaveDelay(accepted)) << accepted;
+  for (const char* refused : {"3", "601", "4", "abc", ""})
+    EXPECT_FALSE(AcceptScreenSaveDelay(refused)) << refused;
+  for (const char* accepted : {"0", "5", "600", "  150"})
+    EXPECT_TRUE(AcceptScreenSaveDelay(accepted)) << accepted;
   platform::GotoXY(1, 10);
   Keys("<screen delay_prompt> <Esc>");
   AskScreenSaveDelay();
