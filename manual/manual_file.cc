@@ -225,6 +225,7 @@ bool LoadManual(std::string_view file_name) {
   if (s.state == kManualLoaded) {
     s.print_line = nullptr;
     s.current_page = 1;
+    ResetViewerActive();
     CloseManual();
   }
   if (s.state != kManualOpenNotLoaded) {
