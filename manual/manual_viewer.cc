@@ -210,10 +210,11 @@ bool StartsWithTwoBlanks(const std::string& t) {
   return t.size() >= 2 && t[0] == ' ' && t[1] == ' ';
 }
 
+// The first row of an entry: not a heading, not blank, not a continuation row.
 bool IsEntryRow(const IndexLayout& layout, int cell) {
   if (cell < 0 || cell >= static_cast<int>(layout.cells.size())) return false;
   const IndexRow& row = layout.cells[cell];
-  return !row.heading && row.text.find(',') != std::string::npos && !StartsWithTwoBlanks(row.text);
+  return !row.heading && !row.text.empty() && !StartsWithTwoBlanks(row.text);
 }
 
 bool IsContinuation(const IndexLayout& layout, int cell) {
@@ -227,14 +228,22 @@ IndexRef FirstRefOf(const IndexLayout& layout, int cell) {
   return refs.empty() ? IndexRef{} : refs.front();
 }
 
-// The first entry row after `from` (going down) or before it (going up).
-IndexRef Step(const IndexLayout& layout, int from, bool down) {
+// The entry's first page reference: on its first row, or, when a long topic took that
+// whole row, on the rows continuing it.
+IndexRef EntryFirstRef(const IndexLayout& layout, int cell) {
+  IndexRef r = FirstRefOf(layout, cell);
+  for (int c = cell + 1; r.cell < 0 && IsContinuation(layout, c); ++c) r = FirstRefOf(layout, c);
+  return r;
+}
+
+// The first reference of the nearest entry after `from` (going down) or before it (going
+// up), other than `current`.
+IndexRef Step(const IndexLayout& layout, int from, bool down, const IndexRef& current = {}) {
   const int n = static_cast<int>(layout.cells.size());
   for (int cell = down ? from + 1 : from - 1; cell >= 0 && cell < n; cell += down ? 1 : -1) {
-    if (IsEntryRow(layout, cell)) {
-      IndexRef r = FirstRefOf(layout, cell);
-      if (r.cell >= 0) return r;
-    }
+    if (!IsEntryRow(layout, cell)) continue;
+    const IndexRef r = EntryFirstRef(layout, cell);
+    if (r.cell >= 0 && (r.cell != current.cell || r.ref != current.ref)) return r;
   }
   return IndexRef{};
 }
@@ -272,7 +281,7 @@ void SearchIndex(const std::string& search, bool from_first, IndexLayout* layout
     for (int cell = 0; cell < static_cast<int>(probe.cells.size()); ++cell) {
       const IndexRow& row = probe.cells[cell];
       if (row.heading || row.text.empty() || Upper(row.text) < wanted) continue;
-      IndexRef r = FirstRefOf(probe, cell);
+      IndexRef r = EntryFirstRef(probe, cell);
       if (r.cell < 0) r = Step(probe, cell, true);
       if (screen != s.index_screen || layout->cells.empty()) {
         s.index_screen = screen;
@@ -327,7 +336,7 @@ int Index(std::string search, bool cross_reference) {
     IndexRef& r = s.index_ref;
     if (k == key::kDown || k == key::kUp) {
       if (r.cell >= 0) {
-        const IndexRef next = Step(layout, r.cell, k == key::kDown);
+        const IndexRef next = Step(layout, r.cell, k == key::kDown, r);
         if (next.cell >= 0) r = next;
       }
     } else if (k == key::kRight && r.cell >= 0) {

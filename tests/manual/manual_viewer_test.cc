@@ -197,6 +197,31 @@ TEST_F(ViewerTest, IndexSearchTabAndReferences) {
   }
 }
 
+// A topic too long for its row without a comma near the end: its page numbers are all on
+// the continuation row, and the entry is still reached by Up and Down.
+TEST_F(ViewerTest, IndexEntryWhoseNumbersAreAllOnTheNextRow) {
+  struct Case {
+    const char* keys;
+    int page;
+  };
+  const std::vector<Case> cases = {
+      {"<F9> <Down> <Enter>", 2},
+      {"<F9> <Down> <Down> <Enter>", 3},
+      {"<F9> <Down> <Down> <Up> <Enter>", 2},
+      {"<F9> <Down> <Up> <Enter>", 1},
+      {"<F9> \"N\" <Enter>", 2},
+  };
+  for (const Case& c : cases) {
+    ResetManualForTest();
+    ResetViewerForTest();
+    ManualContent m = KeyManual();
+    m.index = {"Alpha, 1", "No comma near the end of this long entry's column, 2", "Omega, 3"};
+    ASSERT_TRUE(Install(Encode(m)));
+    View(std::string(c.keys) + " <Esc>");
+    EXPECT_EQ(CurrentPage(), c.page) << c.keys;
+  }
+}
+
 TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
   ManualContent c = KeyManual();
   c.index.clear();
