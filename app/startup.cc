@@ -22,6 +22,7 @@
 #include "support/modules.h"
 #include "support/strings.h"
 #include "util/access.h"
+#include "util/screen_saver.h"
 
 namespace tarno::app {
 namespace {
@@ -63,6 +64,7 @@ void BindStartupTable() {
   support::BindModuleWork(Module::kManual, manual::ManualModuleWork);
   support::BindModuleWork(Module::kMenus, menu::MenusModuleWork);
   support::BindModuleWork(Module::kBreak, support::BreakModuleWork);
+  fieldedit::SetScreenSaverRoutine(util::ScreenSaverCheck);
 }
 
 void StartModules() {

@@ -19,6 +19,7 @@ namespace {
 struct FieldEditState {
   uint16_t screen_save_delay = support::kDefaultScreenSaveDelay;
   bool screen_saver_restart = false;
+  screen::IdleRoutine screen_saver = nullptr;
 };
 
 FieldEditState& State() {
@@ -32,7 +33,7 @@ uint16_t ScreenSaveDelay() { return State().screen_save_delay; }
 void SetScreenSaveDelay(uint16_t seconds) { State().screen_save_delay = seconds; }
 bool ScreenSaverRestart() { return State().screen_saver_restart; }
 void SetScreenSaverRestart(bool on) { State().screen_saver_restart = on; }
-void ScreenSaverPlaceholder() {}
+void SetScreenSaverRoutine(screen::IdleRoutine routine) { State().screen_saver = routine; }
 void ResetFieldEditForTest() { State() = FieldEditState{}; }
 
 void FieldEditModuleWork() {
@@ -42,7 +43,7 @@ void FieldEditModuleWork() {
 
   SetScreenSaveDelay(support::kDefaultScreenSaveDelay);
   SetScreenSaverRestart(true);
-  screen::SetIdleHook(ScreenSaverPlaceholder);
+  screen::SetIdleHook(State().screen_saver);
   support::ReadSettingsBlock();
   SetBlankEmptyValues(true);
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "screen/keyboard.h"
+
 namespace tarno::fieldedit {
 
 // The field-editing initialiser's own work (its needs are brought up by the start-up
@@ -27,9 +29,9 @@ void SetScreenSaveDelay(uint16_t seconds);
 bool ScreenSaverRestart();
 void SetScreenSaverRestart(bool on);
 
-// Placeholder for the screen saver, which a later step builds above this module: the
-// initialiser installs it as the idle hook, and it does nothing yet.
-void ScreenSaverPlaceholder();
+// The screen saver lives above this module: the program names it here before start-up,
+// and the initialiser installs it as the keyboard's idle hook (none while it is unset).
+void SetScreenSaverRoutine(screen::IdleRoutine routine);
 
 // Back to the state before the initialiser ran (tests).
 void ResetFieldEditForTest();

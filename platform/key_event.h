@@ -46,6 +46,7 @@ inline constexpr uint8_t kAltIns = 0xA2, kAltDel = 0xA3, kAltTab = 0xA5;
 inline constexpr uint8_t kShiftTab = 0x8F, kAltEsc = 0x81, kAltBackspace = 0x8E, kAltEnter = 0x9C;
 inline constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8, kCtrlEnter = 10;
 inline constexpr uint8_t kCtrlBackspace = 127, kCtrlC = 3, kSpace = 32;
+inline constexpr uint8_t kCtrlP = 16;
 inline constexpr uint8_t kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4;
 inline constexpr uint8_t kF6 = kF1 + 5, kF7 = kF1 + 6, kF8 = kF1 + 7, kF9 = kF1 + 8;
 inline constexpr uint8_t kF10 = kF1 + 9;

@@ -1,8 +1,12 @@
 #include "platform/files/devices.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 
 #include <array>
+
+#include "platform/files/dos_errors.h"
 
 namespace tarno::platform {
 namespace {
@@ -51,6 +55,19 @@ OutputTarget ResolveOutputName(const std::string& name, const EnvGetter& env) {
     return {OutputKind::kFile, name};
   }
   return {OutputKind::kNotFound, {}};
+}
+
+int OpenOutputPath(const std::string& path, FileHandle* handle) {
+  *handle = kNoHandle;
+  FileSystem* fs = CurrentFileSystem();
+  if (fs != PosixFileSystem()) return fs->Open(path, FileAccess::kWrite, FileSharing::kDenyNone, handle);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorForPath(errno, path);
+  *handle = fd;
+  return kDosOk;
 }
 
 }  // namespace tarno::platform

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/files/file_system.h"
 #include "platform/files/host_paths.h"
 
 namespace tarno::platform {
@@ -29,6 +30,12 @@ struct OutputTarget {
 };
 
 OutputTarget ResolveOutputName(const std::string& name, const EnvGetter& env = ProcessEnvValue);
+
+// Opens a resolved output path for writing, never creating it. On the POSIX file system
+// it is opened without waiting (O_NONBLOCK): a printer that is off line or a pipe nobody
+// reads fails its writes instead of hanging the program. Other file systems open it
+// through the current one. Answers the DOS error code.
+int OpenOutputPath(const std::string& path, FileHandle* handle);
 
 }  // namespace tarno::platform
 

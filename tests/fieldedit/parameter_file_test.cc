@@ -148,11 +148,14 @@ TEST_F(ParameterFileTest, ErrorDisplayRows) {
   EXPECT_EQ(errors_[0].row3, "COLOUR=BLUE");
 }
 
+void SaverStandIn() {}
+
 TEST_F(ParameterFileTest, InitialiserReadsTheFileAndStartsFromAV) {
   support::SetSettingsFileForTest("settings");
   support::ResetSettingsForTest();
   SetScreenSaveDelay(0);
   screen::SetIdleHook(nullptr);
+  SetScreenSaverRoutine(SaverStandIn);
   fs_.SetContents(kParameterFileName, "AV=31\nEV=14\n");
   FieldEditModuleWork();
   EXPECT_EQ(screen::AV(), 31);
@@ -160,7 +163,7 @@ TEST_F(ParameterFileTest, InitialiserReadsTheFileAndStartsFromAV) {
   EXPECT_EQ(screen::CurrentFieldAttr(), 31);
   EXPECT_EQ(ScreenSaveDelay(), 150);
   EXPECT_TRUE(ScreenSaverRestart());
-  EXPECT_EQ(screen::IdleHook(), &ScreenSaverPlaceholder);
+  EXPECT_EQ(screen::IdleHook(), &SaverStandIn);
   EXPECT_FALSE(support::DataPath().empty());
   EXPECT_TRUE(errors_.empty());
   support::SetSettingsFileForTest("");
