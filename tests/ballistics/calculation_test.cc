@@ -204,8 +204,8 @@ TEST_F(CalculationTest, InputChecksRefuseWithTheirMessage) {
     EXPECT_FALSE(CheckInputField(c.field));
     EXPECT_EQ(Tones(897), tones + 1);
     ASSERT_NE(screen::BannerWindow(), nullptr);
-    std::string shown;
-    screen::WindowReadCells(1, 1, 76, &shown, nullptr, screen::BannerWindow());
+    std::string shown, attrs;
+    screen::WindowReadCells(1, 1, 76, &shown, &attrs, screen::BannerWindow());
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
     SetVarText(c.var, c.good);
     EXPECT_TRUE(CheckInputField(c.field));
