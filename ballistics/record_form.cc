@@ -113,7 +113,8 @@ void EditFormField(int k) {
       if (s.last_key == key::kF1) {
         screen::TextWindow* help =
             s.help != nullptr ? s.help->windows[static_cast<size_t>(k)] : nullptr;
-        util::ShowEditHelp(help);
+        const int field_row = s.form_window != nullptr ? s.form_window->row + f.row - 1 : f.row;
+        util::ShowEditHelp(help, field_row);
       }
     }
     if (s.last_key == key::kEsc || s.last_key == key::kUp || s.last_key == key::kF1) break;

@@ -21,8 +21,9 @@ inline constexpr uint8_t kEditLegendAttr = 0x3F;
 int EditLegendRow(int cursor_row);
 
 // Shows the legend (skipped when its window cannot be opened), then the context help of
-// `help` (null: the standard no-help box) until it is closed, then removes the legend.
-void ShowEditHelp(screen::TextWindow* help);
+// `help` (null: the standard no-help box) until it is closed, then removes the legend. The
+// legend's row follows the screen row of the field being edited (the cursor's row when 0).
+void ShowEditHelp(screen::TextWindow* help, int field_row = 0);
 
 }  // namespace tarno::util
 
