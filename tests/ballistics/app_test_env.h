@@ -117,6 +117,20 @@ class AppTest : public ::testing::Test {
     ASSERT_EQ(fs_.Close(h), 0);
   }
 
+  std::string ReadWholeFile(const std::string& name) {
+    platform::FileHandle h = platform::kNoHandle;
+    if (fs_.Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &h) != 0) {
+      return "";
+    }
+    int64_t size = 0;
+    fs_.Size(h, &size);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t moved = 0;
+    fs_.Read(h, bytes.data(), bytes.size(), &moved);
+    fs_.Close(h);
+    return bytes;
+  }
+
   // Opens the set and positions on the first record, as the start-up does.
   void OpenFiles() {
     OpenFileSet();
@@ -136,12 +150,19 @@ class AppTest : public ::testing::Test {
     EXPECT_TRUE(r.Ok()) << r.Report();
   }
 
-  // Stores a record with the given name and inputs through the engine, as another program
-  // would have left it.
+  // Stores a record with the given name and a valid load through the engine, as another
+  // program would have left it.
   void AddRaw(const std::string& name, double peak = 62.0) {
     ClearRecordVariables();
     SetVarText(kVarName, name);
     SetVarText(kVarPeak, support::RealToText(peak, 5, 1));
+    SetVarText(kVarM, "  168");
+    SetVarText(kVarCharge, " 44.0");
+    SetVarText(kVarDiam, "0.308");
+    SetVarText(kVarVel, " 2650");
+    SetVarText(kVarX, " 24.0");
+    SetVarText(kVarCaseLength, "  2.0");
+    SetVarText(kVarSeatDepth, "  0.3");
     AppendNewRecord(1);
     FileState& f = FileStateOf(1);
     std::string key = BuildIndexKey(1, 1);
@@ -165,6 +186,9 @@ class AppTest : public ::testing::Test {
       std::string k = support::TrimRight(buf);
       out += (out.empty() ? "" : ",") + k;
     }
+    // The walk moved the index position: put it back on the current record.
+    const FileState& f = FileStateOf(1);
+    if (f.has_record) PositionIndex(1, f.current_record, BuildIndexKey(1, 1));
     return out;
   }
 
