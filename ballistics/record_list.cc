@@ -159,6 +159,19 @@ void FillAroundPosition() {
   FillAround(engine::EngineOk() ? ref : 0, k.text);
 }
 
+// Fills the page again around the middle line (around the index position when it is empty),
+// also after the number of lines changed.
+void Refill() {
+  ListState& s = State();
+  const size_t middle = s.slots.size() / 2;
+  if (middle < s.slots.size() && s.slots[middle].ref != 0) {
+    const Slot centre = s.slots[middle];
+    FillAround(AbsRef(centre.ref), centre.key.c_str());
+  } else {
+    FillAroundPosition();
+  }
+}
+
 std::string Visible(const std::string& text) {
   const ListState& s = State();
   std::string out;
@@ -279,7 +292,7 @@ void Resize() {
     }
     if (s.column > kListLineChars - s.width) s.column = std::max(1, kListLineChars - s.width);
     ApplySize();
-    FillAroundPosition();
+    Refill();
     Draw();
   }
   if (box != nullptr) screen::CloseWindow(&box);
@@ -341,7 +354,7 @@ void Zoom() {
   }
   if (s.column > kListLineChars - s.width) s.column = std::max(1, kListLineChars - s.width);
   ApplySize();
-  FillAroundPosition();
+  Refill();
   Draw();
 }
 
@@ -428,7 +441,7 @@ int32_t ListRecords(int file, int index, std::string_view start_key,
     } else if (ext && c == key::kAltB) {
       s.brief = !s.brief;
       s.column = 1;
-      FillAroundPosition();
+      Refill();
     } else if (ext && c == key::kAltZ) {
       Zoom();
     } else if (ext && c == key::kAltR) {
