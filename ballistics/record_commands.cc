@@ -48,8 +48,7 @@ constexpr double kMessageSeconds = 4.0;
 struct KeyBuffer {
   char text[kKeyBufferChars + 1] = {};
   explicit KeyBuffer(std::string_view key = {}) {
-    const size_t n = std::min(key.size(), static_cast<size_t>(kKeyBufferChars));
-    std::memcpy(text, key.data(), n);
+    key.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
   }
   std::string str() const { return text; }
 };

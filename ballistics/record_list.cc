@@ -67,7 +67,7 @@ int Rows() { return platform::ScreenRows(); }
 struct KeyBuffer {
   char text[kKeyBufferChars + 1] = {};
   explicit KeyBuffer(std::string_view k = {}) {
-    std::memcpy(text, k.data(), std::min(k.size(), static_cast<size_t>(kKeyBufferChars)));
+    k.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
   }
 };
 
