@@ -43,7 +43,7 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 
 # The engine benchmark compares with SQLite, so only it needs SQLite's development files;
 # configuring again picks them up when they came after the first configure.
-BENCHES ?= presenter windows engine
+BENCHES ?= presenter windows engine app
 bench: build
 	@scripts/ensure-deps $(BENCH_DEPS)
 	cmake -S . -B $(BUILD) >/dev/null
