@@ -15,7 +15,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "support/modules.h"
-#include "support/process_env.h"
+#include "util/access.h"
 
 namespace tarno::ballistics {
 namespace {
@@ -471,13 +471,12 @@ std::string BuildListLine(char kind, int file, int index) {
     return "Displayed in Sequence : " + title;
   }
   if (kind != 'D') return std::string();
-  const uint8_t level = support::OperatorAccessLevel();
   std::string line;
   int length = 0;
   const GlobalVarTable& table = VarTable();
   for (int i = 0; i < table.count; ++i) {
     const GlobalVarEntry& e = table.entries[i];
-    if (e.type == 'M' || e.level > level) continue;
+    if (e.type == 'M' || !util::LevelAllows(e.level)) continue;
     std::string value = fieldedit::FormatUnderPicture(VarText(i), e.type, 0, 0, e.picture);
     if (length + 3 + static_cast<int>(value.size()) > kMaxLineLength) {
       value.resize(static_cast<size_t>(std::max(0, kMaxLineLength - length - 3)));

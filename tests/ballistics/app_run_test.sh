@@ -153,6 +153,20 @@ run cutoff "<Ins> \"CUT\" <Enter> $load <F10> <Ins> \"HALF\""
 keys_are cutoff "CUT"
 verify cutoff
 
+# SIGTERM while the program waits closes the files the orderly way as well.
+fresh
+waits=$(for _ in $(seq 1 30); do printf '<wait 86400> '; done)
+printf '%s\n' "<Ins> \"TERM\" <Enter> $load <F10> $waits" > "$work/term.keys"
+(cd "$work/data" && exec "$tarno" --headless --keys "$work/term.keys" "$work/data") &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "term: exit code $rc"
+keys_are term "TERM"
+verify term
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
   exit 1

@@ -272,6 +272,10 @@ TEST_F(RecordListTest, LineOfARecordStopsAt252Characters) {
   EXPECT_EQ(line.substr(0, 24), " \xB3     0 \xB3  0.00 \xB3   2.0") << "A, B, CASELENGTH first";
   EXPECT_NE(line.find("\xB3 SMITH                \xB3"), std::string::npos);
   EXPECT_EQ(BuildListLine('H', 1, 1), "Displayed in Sequence : NAME");
+  // A variable above the operator's level (0 here) is left out.
+  VarTable().entries[kVarA].level = 1;
+  EXPECT_EQ(BuildListLine('D', 1, 1).substr(0, 16), " \xB3  0.00 \xB3   2.0");
+  VarTable().entries[kVarA].level = 0;
 }
 
 TEST_F(RecordListTest, ListAsTheOperatorSeesIt) {
