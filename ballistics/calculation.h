@@ -16,21 +16,21 @@ inline constexpr double kMaxLimitingVelocity = 120000.0;  // in/s
 inline constexpr int kBarrelSteps = 30;
 
 struct LoadInputs {
-  double peak = 0;        // thousands of psi
-  double m = 0;           // bullet weight, grains
-  double charge = 0;      // grains
-  double diam = 0;        // inches
+  double peak = 0;    // thousands of psi
+  double m = 0;       // bullet weight, grains
+  double charge = 0;  // grains
+  double diam = 0;    // inches
   double friction = 0;
-  double vel = 0;         // ft/s
-  double x = 0;           // barrel length of the measurement, inches
-  double case_length = 0; // inches
-  double seat_depth = 0;  // inches
+  double vel = 0;          // ft/s
+  double x = 0;            // barrel length of the measurement, inches
+  double case_length = 0;  // inches
+  double seat_depth = 0;   // inches
 };
 
 struct CurveResult {
-  bool solved = false;  // false: the no-solution outcome, every value 0
-  double a = 0;         // limiting velocity, ft/s
-  double b = 0;         // travel constant y, inches
+  bool solved = false;                   // false: the no-solution outcome, every value 0
+  double a = 0;                          // limiting velocity, ft/s
+  double b = 0;                          // travel constant y, inches
   std::array<double, kBarrelSteps> v{};  // ft/s at 1 ... 30 inches
 };
 

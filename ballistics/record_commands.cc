@@ -92,8 +92,8 @@ bool LoadFromIndex(int32_t record, const KeyBuffer& key) {
 // Re-position after a command: the current record's key under the current index.
 void Reposition() {
   FileState& f = Current();
-  if (!f.has_record || !PositionIndex(File(), f.current_record,
-                                      BuildIndexKey(File(), f.current_index))) {
+  if (!f.has_record ||
+      !PositionIndex(File(), f.current_record, BuildIndexKey(File(), f.current_index))) {
     GoFirst();
   }
 }
@@ -451,8 +451,7 @@ void FindByKey() {
   const int search = s.record.search_index;
   const IndexSpec& spec = FileSpecOf(File()).indexes[search - 1];
 
-  const std::string title =
-      std::string(" Enter Key : ") + support::TrimRight(spec.title) + " ";
+  const std::string title = std::string(" Enter Key : ") + support::TrimRight(spec.title) + " ";
   screen::TextWindow* w = screen::OpenWindow(0, 2, platform::ScreenRows() - 2, 78, 1, 31, 31, 8,
                                              screen::kSingleBorder, 1, title);
   std::string search_key;
@@ -537,8 +536,7 @@ void RunProcedure(int number) {
   CommandsState& s = State();
   screen::TextWindow* menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
   if (menu != nullptr) screen::SetWindowShown(false, menu);
-  const bool needs_records =
-      number == kProcFirst || number == kProcEdit || number == kProcCopy;
+  const bool needs_records = number == kProcFirst || number == kProcEdit || number == kProcCopy;
   if (needs_records && !HoldsRecords()) {
     ShortTone();
   } else {

@@ -175,7 +175,8 @@ void Refill() {
 std::string Visible(const std::string& text) {
   const ListState& s = State();
   std::string out;
-  if (static_cast<int>(text.size()) >= s.column) out = text.substr(static_cast<size_t>(s.column - 1));
+  if (static_cast<int>(text.size()) >= s.column)
+    out = text.substr(static_cast<size_t>(s.column - 1));
   out.resize(static_cast<size_t>(s.width), ' ');
   return out;
 }
@@ -265,8 +266,8 @@ int HelpLength() { return static_cast<int>(ListHelpLine().size()); }
 
 void Resize() {
   ListState& s = State();
-  screen::TextWindow* box = screen::OpenWindow(0, 30, 3, 24, 2, 31, 31, 8, screen::kSingleBorder,
-                                               1, " Resize ");
+  screen::TextWindow* box =
+      screen::OpenWindow(0, 30, 3, 24, 2, 31, 31, 8, screen::kSingleBorder, 1, " Resize ");
   if (box != nullptr) {
     screen::WindowWrite(" \x1B \x1A  width of the list", 31, 1, 1, box);
     screen::WindowWrite(" \x18 \x19  number of lines", 31, 1, 2, box);
@@ -301,8 +302,8 @@ void Resize() {
 void Move() {
   ListState& s = State();
   screen::TextWindow* w = s.window;
-  screen::TextWindow* box = screen::OpenWindow(0, 30, 3, 20, 2, 31, 31, 8, screen::kSingleBorder,
-                                               1, " Move ");
+  screen::TextWindow* box =
+      screen::OpenWindow(0, 30, 3, 20, 2, 31, 31, 8, screen::kSingleBorder, 1, " Move ");
   if (box != nullptr) {
     screen::WindowWrite("Use \x1B\x1A\x18\x19", 31, 1, 1, box);
     screen::WindowWrite("\x11\xC4\xD9 when finished.", 31, 1, 2, box);
@@ -363,7 +364,9 @@ void Zoom() {
 void SetListHooks(const ListHooks& hooks) { State().hooks = hooks; }
 const ListHooks& GetListHooks() { return State().hooks; }
 
-std::string ListHelpLine() { return std::string("Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select"); }
+std::string ListHelpLine() {
+  return std::string("Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select");
+}
 
 ListGeometry ClampListGeometry(ListGeometry g, int rows) {
   if (g.lines % 2 == 0) --g.lines;
@@ -380,8 +383,8 @@ ListGeometry ClampListGeometry(ListGeometry g, int rows) {
   return g;
 }
 
-int32_t ListRecords(int file, int index, std::string_view start_key,
-                    engine::IndexFile* index_file, ListGeometry geometry) {
+int32_t ListRecords(int file, int index, std::string_view start_key, engine::IndexFile* index_file,
+                    ListGeometry geometry) {
   ListState& s = State();
   if (s.hooks.record_loader == nullptr || s.hooks.line_builder == nullptr ||
       index_file == nullptr) {
@@ -452,7 +455,8 @@ int32_t ListRecords(int file, int index, std::string_view start_key,
       if (!s.pattern.empty()) s.pattern.pop_back();
       SearchPattern();
     } else if (!ext) {
-      if (static_cast<int>(s.pattern.size()) < kListPatternChars) s.pattern.push_back(static_cast<char>(c));
+      if (static_cast<int>(s.pattern.size()) < kListPatternChars)
+        s.pattern.push_back(static_cast<char>(c));
       SearchPattern();
     } else {
       continue;
@@ -465,9 +469,8 @@ int32_t ListRecords(int file, int index, std::string_view start_key,
 
 std::string BuildListLine(char kind, int file, int index) {
   if (kind == 'H') {
-    std::string title = index >= 1 && index <= kMaxIndexes
-                            ? FileSpecOf(file).indexes[index - 1].title
-                            : "";
+    std::string title =
+        index >= 1 && index <= kMaxIndexes ? FileSpecOf(file).indexes[index - 1].title : "";
     return "Displayed in Sequence : " + title;
   }
   if (kind != 'D') return std::string();

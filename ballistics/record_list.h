@@ -51,8 +51,8 @@ std::string ListHelpLine();
 // Shows the list around the record under the index position of `index_file` and returns
 // the record picked with Enter or F10, 0 after Esc (or Enter on an empty line), -1 when the
 // list could not be shown. The index position is left where scrolling left it.
-int32_t ListRecords(int file, int index, std::string_view start_key,
-                    engine::IndexFile* index_file, ListGeometry geometry);
+int32_t ListRecords(int file, int index, std::string_view start_key, engine::IndexFile* index_file,
+                    ListGeometry geometry);
 
 // The geometry after the opening rules for a screen of `rows` rows.
 ListGeometry ClampListGeometry(ListGeometry g, int rows);

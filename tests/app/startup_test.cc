@@ -25,9 +25,9 @@ class StartupTest : public ::testing::Test {
   }
   // A fresh data folder, so that the record files the run creates go there.
   std::string DataDir() {
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("tarno-startup-" + std::to_string(::getpid())))
-               .string();
+    dir_ =
+        (std::filesystem::temp_directory_path() / ("tarno-startup-" + std::to_string(::getpid())))
+            .string();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     return dir_;

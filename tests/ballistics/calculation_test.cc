@@ -27,8 +27,8 @@ TEST_F(CalculationTest, LoadsAgreeWithTheIndependentCurve) {
     const char* name;
     LoadInputs in;
   };
-  for (const Case& c : {Case{".308 Win", Load308()}, Case{"9 mm", Load9mm()},
-                        Case{".45 ACP", Load45Acp()}}) {
+  for (const Case& c :
+       {Case{".308 Win", Load308()}, Case{"9 mm", Load9mm()}, Case{".45 ACP", Load45Acp()}}) {
     SCOPED_TRACE(c.name);
     PutInputs(c.in);
     CalculateVelocities();
@@ -78,9 +78,9 @@ TEST_F(CalculationTest, LoadsWithoutASolutionGiveZerosEverywhere) {
   LoadInputs no_bullet = Load308();
   no_bullet.m = 0;  // 0/0 inside: never a NaN
   LoadInputs nothing;
-  for (const Case& c : {Case{"x < 0", negative_x}, Case{"x = 0", zero_x}, Case{"D < 0", no_root},
-                        Case{"above the cap", too_fast}, Case{"no bullet", no_bullet},
-                        Case{"all zero", nothing}}) {
+  for (const Case& c :
+       {Case{"x < 0", negative_x}, Case{"x = 0", zero_x}, Case{"D < 0", no_root},
+        Case{"above the cap", too_fast}, Case{"no bullet", no_bullet}, Case{"all zero", nothing}}) {
     SCOPED_TRACE(c.name);
     const CurveResult r = ComputeCurve(c.in);
     EXPECT_FALSE(r.solved);

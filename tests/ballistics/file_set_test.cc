@@ -24,13 +24,13 @@ TEST(RecordLayout, EntriesStandInTheBindingOrderAtTheirOffsets) {
     char type;
   };
   const Case cases[] = {
-      {"A", 0, 4, 5, 'N'},          {"B", 1, 10, 5, 'N'},       {"CASELENGTH", 2, 16, 5, 'N'},
-      {"CHARGE", 3, 22, 5, 'N'},    {"DIAM", 4, 28, 5, 'N'},    {"FRICTION", 5, 34, 3, 'N'},
-      {"M", 6, 38, 5, 'N'},         {"NAME", 7, 44, 20, 'C'},   {"PEAK", 8, 65, 5, 'N'},
-      {"SEAT_DEPTH", 9, 71, 5, 'N'}, {"V10", 10, 77, 5, 'N'},   {"V19", 19, 131, 5, 'N'},
-      {"V1", 20, 137, 5, 'N'},      {"V20", 21, 143, 5, 'N'},   {"V29", 30, 197, 5, 'N'},
-      {"V2", 31, 203, 5, 'N'},      {"V30", 32, 209, 5, 'N'},   {"V3", 33, 215, 5, 'N'},
-      {"V9", 39, 251, 5, 'N'},      {"VEL", 40, 257, 5, 'N'},   {"X", 41, 263, 5, 'N'},
+      {"A", 0, 4, 5, 'N'},           {"B", 1, 10, 5, 'N'},     {"CASELENGTH", 2, 16, 5, 'N'},
+      {"CHARGE", 3, 22, 5, 'N'},     {"DIAM", 4, 28, 5, 'N'},  {"FRICTION", 5, 34, 3, 'N'},
+      {"M", 6, 38, 5, 'N'},          {"NAME", 7, 44, 20, 'C'}, {"PEAK", 8, 65, 5, 'N'},
+      {"SEAT_DEPTH", 9, 71, 5, 'N'}, {"V10", 10, 77, 5, 'N'},  {"V19", 19, 131, 5, 'N'},
+      {"V1", 20, 137, 5, 'N'},       {"V20", 21, 143, 5, 'N'}, {"V29", 30, 197, 5, 'N'},
+      {"V2", 31, 203, 5, 'N'},       {"V30", 32, 209, 5, 'N'}, {"V3", 33, 215, 5, 'N'},
+      {"V9", 39, 251, 5, 'N'},       {"VEL", 40, 257, 5, 'N'}, {"X", 41, 263, 5, 'N'},
   };
   BuildGlobalVarTable();
   EXPECT_EQ(VarTable().record_length, 269);
@@ -45,7 +45,8 @@ TEST(RecordLayout, EntriesStandInTheBindingOrderAtTheirOffsets) {
     EXPECT_EQ(e.level, 0);
     EXPECT_EQ(e.storage, RecordBuffer() + c.offset);
   }
-  for (int n = 1; n <= 30; ++n) EXPECT_STREQ(VarEntry(VelocityVar(n)).name, ("V" + std::to_string(n)).c_str());
+  for (int n = 1; n <= 30; ++n)
+    EXPECT_STREQ(VarEntry(VelocityVar(n)).name, ("V" + std::to_string(n)).c_str());
 }
 
 TEST(RecordLayout, ClearedRecordShowsEmptyValuesAndKeepsTheLink) {

@@ -40,16 +40,16 @@ inline std::string FormWindowFile() {
   bg.items.push_back({0x70, 2, 1, "TARNO  Internal Ballistics"});
   f.background = bg;
   // Date, clock (screen cell, form 0), lock keys (screen cell), program line.
-  f.status = std::array<screen::StatusPosition, 4>{
-      {{0, 0, 0}, {71, 1, 0}, {2, 24, 0}, {0, 0, 0}}};
+  f.status = std::array<screen::StatusPosition, 4>{{{0, 0, 0}, {71, 1, 0}, {2, 24, 0}, {0, 0, 0}}};
   screen::WindowSpec form;
   form.def = Def(1, 9, 3, 62, 19, 0x1F, 0x1F);
   form.title = " Load Calculation ";
-  const char* labels[] = {"Peak Pressure kpsi", "Bullet Weight gr",  "Charge Weight gr",
-                          "Bullet Diameter in", "Friction",          "Measured Vel ft/s",
-                          "Barrel Length in",   "Case Length in",    "Seating Depth in"};
+  const char* labels[] = {"Peak Pressure kpsi", "Bullet Weight gr", "Charge Weight gr",
+                          "Bullet Diameter in", "Friction",         "Measured Vel ft/s",
+                          "Barrel Length in",   "Case Length in",   "Seating Depth in"};
   form.items.push_back({0x1F, 3, 2, "Name of Calculation :"});
-  for (int i = 0; i < 9; ++i) form.items.push_back({0x1F, 3, static_cast<uint8_t>(4 + i), labels[i]});
+  for (int i = 0; i < 9; ++i)
+    form.items.push_back({0x1F, 3, static_cast<uint8_t>(4 + i), labels[i]});
   for (int n = 1; n <= 30; ++n) {
     const int col = n <= 15 ? 36 : 50;
     const int row = 4 + (n - 1) % 15;
@@ -66,9 +66,9 @@ inline std::string FormWindowFile() {
 inline std::string HelpWindowFile() {
   screen::WindowFileSpec f;
   f.lines_needed = 1;
-  const char* topics[] = {"the name of the load",  "peak chamber pressure",  "bullet weight",
-                          "powder charge weight",  "bullet diameter",        "friction allowance",
-                          "measured muzzle velocity", "barrel length of VEL", "case length",
+  const char* topics[] = {"the name of the load",     "peak chamber pressure", "bullet weight",
+                          "powder charge weight",     "bullet diameter",       "friction allowance",
+                          "measured muzzle velocity", "barrel length of VEL",  "case length",
                           "bullet seating depth"};
   for (int k = 1; k <= 10; ++k) {
     screen::WindowSpec w;

@@ -42,7 +42,8 @@ class RecordCommandsTest : public AppTest {
     OpenFiles();
   }
   void Run(int procedure, const std::string& keys) {
-    Keys(keys + " <wait 1>", std::getenv("TARNO_DEBUG_SCREENS") ? std::getenv("TARNO_DEBUG_SCREENS") : "");
+    Keys(keys + " <wait 1>",
+         std::getenv("TARNO_DEBUG_SCREENS") ? std::getenv("TARNO_DEBUG_SCREENS") : "");
     g_tops.clear();
     screen::KeyHooks().get_key = RecordingGetKey;
     RunProcedure(procedure);

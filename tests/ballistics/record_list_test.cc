@@ -89,8 +89,8 @@ class RecordListTest : public AppTest {
     const size_t at = line.find('\xB3');
     if (at == std::string::npos) return Trim(line);
     const size_t end = line.find('\xB3', at + 1);
-    std::string field = Trim(line.substr(at + 1, end == std::string::npos ? std::string::npos
-                                                                           : end - at - 1));
+    std::string field =
+        Trim(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
     return field.substr(std::min(field.find_first_not_of(' '), field.size()));
   }
   void PositionOn(const std::string& name) {
