@@ -74,6 +74,27 @@ constexpr std::array<VarSpec, kVarCount> kVars = {{
     {"X", 'N', "3#.1#"},
 }};
 
+// The width of a picture made of counted runs ("2#.2#" is 5), as ExpandPicture gives it.
+constexpr int PictureWidth(const char* p) {
+  int width = 0;
+  while (*p != '\0') {
+    int count = 0;
+    while (*p >= '0' && *p <= '9') count = count * 10 + (*p++ - '0');
+    if (*p == '\0') break;
+    width += count == 0 ? 1 : count;
+    ++p;
+  }
+  return width;
+}
+
+constexpr int RecordLengthOfTable() {
+  int length = kLinkBytes;
+  for (const VarSpec& v : kVars) length += PictureWidth(v.picture) + 1;
+  return length;
+}
+static_assert(RecordLengthOfTable() == kRecordLength, "the slots fill the 269-byte record");
+static_assert(PictureWidth("20X") == 20 && PictureWidth("3#") == 3 && PictureWidth("1#.3#") == 5);
+
 static_assert(VelocityVar(1) == 20 && VelocityVar(2) == 31 && VelocityVar(3) == 33 &&
               VelocityVar(9) == 39 && VelocityVar(10) == 10 && VelocityVar(19) == 19 &&
               VelocityVar(20) == 21 && VelocityVar(29) == 30 && VelocityVar(30) == 32);
