@@ -11,6 +11,8 @@
 //   bench app case=find n=100000 ms=0.05        Find with a typed unique name (mean of 500)
 //   bench app case=list n=100000 ms=0.3         the list of records opened and left (mean
 //                                               of 200)
+//   bench app case=program n=100000 ms=12       the program beside this one started on
+//                                               the file and quit at once (mean of 5)
 // Targets: start-up under 30 ms, every command under 5 ms.
 //
 // Usage: app_bench [--n N]
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -89,7 +92,33 @@ void Fill(int n) {
   CloseFileSet();
 }
 
-int Run(int n) {
+// The whole program beside this benchmark: started on the file, quit at its first key.
+void ProgramRun(const std::string& self, const std::filesystem::path& dir, int n) {
+  const std::filesystem::path tarno =
+      std::filesystem::absolute(std::filesystem::path(self).parent_path() / "tarno");
+  if (!std::filesystem::exists(tarno)) return;
+  const std::filesystem::path keys = dir / "quit.keys";
+  std::FILE* f = std::fopen(keys.c_str(), "w");
+  std::fputs("<Esc> <Enter>\n", f);
+  std::fclose(f);
+  const std::string command = "cd '" + dir.string() + "' && '" + tarno.string() +
+                              "' --headless --keys '" + keys.string() + "' '" + dir.string() +
+                              "' >/dev/null 2>&1";
+  constexpr int kRuns = 5;
+  // The child's status is needed: whatever the front end did with SIGCHLD is undone.
+  std::signal(SIGCHLD, SIG_DFL);
+  const auto t = Clock::now();
+  for (int i = 0; i < kRuns; ++i) {
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+      std::fprintf(stderr, "app_bench: the program run failed (%d): %s\n", status, command.c_str());
+      return;
+    }
+  }
+  Print("program", n, Ms(t) / kRuns);
+}
+
+int Run(int n, const std::string& self) {
   const char* tmp = getenv("TMPDIR");
   const std::filesystem::path dir = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
                                     ("tarno-app-bench-" + std::to_string(getpid()));
@@ -161,6 +190,7 @@ int Run(int n) {
   SetFormWindow(nullptr);
   screen::FreeWindowSet(&forms);
   CloseFileSet();
+  ProgramRun(self, dir, n);
   std::filesystem::remove_all(dir);
   return 0;
 }
@@ -175,7 +205,7 @@ int main(int argc, char** argv) {
   }
   tarno::platform::SetExitTestMode(true);
   try {
-    return tarno::ballistics::Run(n);
+    return tarno::ballistics::Run(n, argv[0]);
   } catch (const tarno::platform::ProgramExit& e) {
     std::fprintf(stderr, "app_bench: the program stopped (exit code %d)\n", e.code);
     return 1;
