@@ -1,15 +1,233 @@
 #include "ballistics/file_set.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "ballistics/record_form.h"
+#include "ballistics/record_layout.h"
+#include "engine/errors.h"
+#include "support/modules.h"
+#include "support/process_env.h"
+
 namespace tarno::ballistics {
 namespace {
 
-bool g_files_open = false;
+struct FileSetState {
+  std::array<FileSpec, kFileCount> specs{};
+  std::array<FileState, kFileCount> files{};
+  bool files_open = false;
+};
+
+FileSetState& State() {
+  static FileSetState state = [] {
+    FileSetState s;
+    FileSpec& f = s.specs[0];
+    f.data_name = "TARNO1.DAT";
+    f.record_length = kRecordLength;
+    f.max_records = kMaxRecords;
+    f.enabled = true;
+    f.form_pages = 1;
+    IndexSpec& k = f.indexes[0];
+    k.file_name = "TARNO1.K1";
+    k.key_length = 20;
+    k.allow_duplicates = false;
+    k.find_key_length = 20;
+    k.resume_field = 1;
+    k.key_var = kVarName;
+    k.title = "NAME";
+    return s;
+  }();
+  return state;
+}
+
+static_assert(kKeyBufferChars == 41, "the engine's longest key");
+
+bool ValidFile(int file) { return file >= 1 && file <= kFileCount; }
+
+void CloseIndex(engine::IndexFile*& index) {
+  if (index == nullptr) return;
+  engine::CloseIndexFile(*index);
+  delete index;
+  index = nullptr;
+}
+
+void CloseData(engine::DataFile*& data) {
+  if (data == nullptr) return;
+  engine::CloseDataFile(*data);
+  delete data;
+  data = nullptr;
+}
+
+void ResetFileSet() {
+  // Records left open by a test are dropped, not closed: the engine may be gone already.
+  for (FileState& f : State().files) {
+    delete f.data;
+    for (engine::IndexFile*& i : f.indexes) delete i;
+    f = FileState();
+  }
+  State().files_open = false;
+}
+
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kRecordList, ResetFileSet);
 
 }  // namespace
 
-// Placeholder until the record file and index are built.
-void OpenFileSet() { g_files_open = true; }
-void CloseFileSet() { g_files_open = false; }
-bool FilesOpen() { return g_files_open; }
+const FileSpec& FileSpecOf(int file) { return State().specs[ValidFile(file) ? file - 1 : 0]; }
+FileState& FileStateOf(int file) { return State().files[ValidFile(file) ? file - 1 : 0]; }
+
+engine::IndexFile* IndexOf(int file, int index) {
+  if (!ValidFile(file) || index < 1 || index > kMaxIndexes) return nullptr;
+  return FileStateOf(file).indexes[index - 1];
+}
+
+engine::IndexFile* CurrentIndexOf(int file) {
+  return IndexOf(file, FileStateOf(file).current_index);
+}
+
+std::string DataPathPrefix(std::string_view data_path) {
+  std::string p;
+  for (char c : data_path) {
+    if (c != ' ') p.push_back(c);
+  }
+  if (!p.empty() && p.back() != '/') p.push_back('/');
+  return p;
+}
+
+void OpenFileSet() {
+  FileSetState& s = State();
+  BuildGlobalVarTable();
+  for (FileSpec& spec : s.specs) spec.record_length = VarTable().record_length;
+  const std::string prefix = DataPathPrefix(support::DataPath());
+
+  bool open = true;
+  for (int n = 1; n <= kFileCount && open; ++n) {
+    const FileSpec& spec = FileSpecOf(n);
+    FileState& f = FileStateOf(n);
+    f.data = new engine::DataFile();
+    const std::string data_name = prefix + spec.data_name;
+    engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
+    if (engine::EngineOk()) {
+      for (int k = 0; k < kMaxIndexes && open; ++k) {
+        const IndexSpec& ix = spec.indexes[k];
+        if (ix.key_length == 0) continue;
+        f.indexes[k] = new engine::IndexFile();
+        const std::string name = prefix + ix.file_name;
+        engine::OpenIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
+        open = engine::EngineOk();
+        // An index that did not open holds no file: drop the record without closing.
+        if (!open) {
+          delete f.indexes[k];
+          f.indexes[k] = nullptr;
+        }
+      }
+    } else if (spec.enabled) {
+      engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
+      open = engine::EngineOk();
+      for (int k = 0; k < kMaxIndexes && open; ++k) {
+        const IndexSpec& ix = spec.indexes[k];
+        if (ix.key_length == 0) continue;
+        f.indexes[k] = new engine::IndexFile();
+        const std::string name = prefix + ix.file_name;
+        engine::CreateIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
+        open = engine::EngineOk();
+        if (!open) {
+          delete f.indexes[k];
+          f.indexes[k] = nullptr;
+        }
+      }
+    } else {
+      open = false;
+    }
+    if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) {
+      delete f.data;
+      f.data = nullptr;
+    }
+  }
+  s.files_open = open;
+  if (!open) CloseFileSet();
+}
+
+void CloseFileSet() {
+  for (int n = 1; n <= kFileCount; ++n) {
+    FileState& f = FileStateOf(n);
+    CloseData(f.data);
+    for (engine::IndexFile*& index : f.indexes) CloseIndex(index);
+    f.current_record = 0;
+    f.has_record = false;
+  }
+  State().files_open = false;
+}
+
+bool FilesOpen() { return State().files_open; }
+
+void CommitFileSet() {
+  // The engine's flush writes the status records and every cached index page and commits
+  // the files; the crash-safe commit takes its place here.
+  for (int n = 1; n <= kFileCount; ++n) {
+    FileState& f = FileStateOf(n);
+    if (f.data != nullptr) engine::FlushDataFile(*f.data);
+    for (engine::IndexFile* index : f.indexes) {
+      if (index != nullptr) engine::FlushIndexFile(*index);
+    }
+  }
+}
+
+void LoadCurrentRecord(int file) {
+  FileState& f = FileStateOf(file);
+  if (f.data == nullptr) {
+    f.has_record = false;
+  } else if (f.has_record) {
+    // A number from an index is outside input: one outside the file is a failed read.
+    const int32_t r = f.current_record;
+    if (r >= 1 && r < engine::FileRecordCount(*f.data)) {
+      engine::ReadRecord(*f.data, r, RecordBuffer());
+      engine::SetEngineOk(true);
+    } else {
+      engine::SetEngineOk(false);
+    }
+    if (!engine::EngineOk() || engine::UsedRecordCount(*f.data) <= 0) f.has_record = false;
+  }
+  if (!f.has_record) {
+    ClearRecordVariables();
+    ShowRecordForm(file, 1);
+  }
+}
+
+void StoreCurrentRecord(int file) {
+  FileState& f = FileStateOf(file);
+  if (f.data == nullptr || !f.has_record || f.current_record < 1) return;
+  engine::WriteRecord(*f.data, f.current_record, RecordBuffer());
+}
+
+void AppendNewRecord(int file) {
+  FileState& f = FileStateOf(file);
+  if (f.data == nullptr) return;
+  std::memset(RecordBuffer(), 0, kLinkBytes);
+  int32_t record = 0;
+  engine::AddRecord(*f.data, &record, RecordBuffer());
+  f.current_record = record;
+}
+
+std::string BuildIndexKey(int file, int index) {
+  if (index < 1 || index > kMaxIndexes) return std::string();
+  const IndexSpec& ix = FileSpecOf(file).indexes[index - 1];
+  if (ix.key_length == 0 || ix.key_var < 0) return std::string();
+  std::string key = VarText(ix.key_var);
+  key.resize(ix.key_length, ' ');
+  return CopyKey(file, index, key);
+}
+
+std::string CopyKey(int, int, std::string_view key) { return std::string(key); }
+
+bool RecordsExist(int file) {
+  FileState& f = FileStateOf(file);
+  const bool any = f.data != nullptr && engine::UsedRecordCount(*f.data) > 0;
+  f.has_record = any;
+  return any;
+}
+
+void ResetFileSetForTest() { ResetFileSet(); }
 
 }  // namespace tarno::ballistics

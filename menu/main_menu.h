@@ -4,8 +4,11 @@
 
 namespace tarno::menu {
 
-// Placeholder for the main-menu step: shows what the start-up settled (data path,
-// operator, search path) and waits for Esc. The menu loop replaces it.
+// Placeholder for the main-menu step, until the menu file is built: loads TARNO.FTW and
+// TARNO.FTH, shows the record form (or, without TARNO.FTW, what the start-up settled) and
+// runs the record procedures from the command keys (Ins, Del, Home, End, Up, Down, Ctrl-Left,
+// Ctrl-Right, Ctrl-C, Ctrl-Enter, Alt-S, PgUp, PgDn); Esc and Alt-X ask the quit question.
+// The menu loop replaces it.
 void RunMainMenu();
 
 }  // namespace tarno::menu

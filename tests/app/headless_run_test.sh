@@ -20,8 +20,9 @@ rc=$?
 [ "$(wc -l < "$work/out1/final.txt")" -eq 25 ] || fail "final.txt should have 25 rows"
 grep -q "data path: $work/data" "$work/out1/final.txt" || fail "the menu should show the data path"
 
-# Esc at the menu ends the program normally; the screen is cleared on the way out.
-printf '<screen menu> <Esc>\n' > "$work/esc.keys"
+# Esc at the menu and Enter on the quit question (answer Y) end the program normally; the
+# screen is cleared on the way out.
+printf '<screen menu> <Esc> <Enter>\n' > "$work/esc.keys"
 "$tarno" --headless --keys "$work/esc.keys" --screen-out "$work/out2" --rows 30 "$work/data"
 rc=$?
 [ "$rc" -eq 0 ] || fail "Esc: exit code $rc"

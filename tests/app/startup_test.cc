@@ -1,6 +1,10 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "ballistics/file_set.h"
 #include "platform/exit.h"
@@ -15,7 +19,20 @@ namespace {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
+  void TearDown() override {
+    ResetProcess();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  // A fresh data folder, so that the record files the run creates go there.
+  std::string DataDir() {
+    dir_ =
+        (std::filesystem::temp_directory_path() / ("tarno-startup-" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    return dir_;
+  }
+  std::string dir_;
 };
 
 TEST_F(StartupTest, ModulesComeUpInTableOrderAndRegisterTheirExitRoutines) {
@@ -33,8 +50,8 @@ TEST_F(StartupTest, ModulesComeUpInTableOrderAndRegisterTheirExitRoutines) {
 }
 
 TEST_F(StartupTest, NormalRunReachesTheMenuAndEndsThroughTheExitRoutines) {
-  UseArguments({});
-  UseScript("<Esc>");
+  UseArguments({DataDir()});
+  UseScript("<Esc> <Enter>");
   RunProgram();
   EXPECT_FALSE(ballistics::FilesOpen()) << "the files are closed at the end";
   EXPECT_EQ(ScreenRow(1), "") << "the screen is cleared at the end";
@@ -48,7 +65,7 @@ TEST_F(StartupTest, NormalRunReachesTheMenuAndEndsThroughTheExitRoutines) {
 }
 
 TEST_F(StartupTest, ScriptUsedUpAtTheMenuEndsOrderlyWithFilesClosed) {
-  UseArguments({});
+  UseArguments({DataDir()});
   UseScript("");
   try {
     RunProgram();

@@ -33,7 +33,7 @@ for how in esc term hup; do
   done
   [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not on the alternate screen while running"
   case $how in
-    esc) tm send-keys -t t Escape ;;
+    esc) tm send-keys -t t Escape; sleep 0.3; tm send-keys -t t Enter ;;  # Esc, then Y to quit
     term) kill -TERM "$pid" ;;
     hup) kill -HUP "$pid" ;;
   esac
@@ -73,6 +73,8 @@ else
   [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen"
   tm capture-pane -p -t t | grep -q "data path" || fail "not repainted after fg"
   tm send-keys -t t Escape
+  sleep 0.3
+  tm send-keys -t t Enter
   wait_for_file "$work/after" || fail "did not end after fg and Esc"
   cmp -s "$work/before" "$work/after" || fail "stty settings changed: $(diff "$work/before" "$work/after")"
 fi

@@ -1,0 +1,168 @@
+// The record layout and the file set: where every variable lives in the record, what a
+// cleared record holds, that no text is written outside its slot or read past it, and how
+// the file set opens, creates, refuses and closes its files.
+#include "ballistics/file_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ballistics/record_layout.h"
+#include "engine/errors.h"
+#include "support/process_env.h"
+#include "tests/ballistics/app_test_env.h"
+
+namespace tarno::ballistics {
+namespace {
+
+TEST(RecordLayout, EntriesStandInTheBindingOrderAtTheirOffsets) {
+  struct Case {
+    const char* name;
+    int entry;
+    uint16_t offset;
+    uint8_t width;
+    char type;
+  };
+  const Case cases[] = {
+      {"A", 0, 4, 5, 'N'},           {"B", 1, 10, 5, 'N'},     {"CASELENGTH", 2, 16, 5, 'N'},
+      {"CHARGE", 3, 22, 5, 'N'},     {"DIAM", 4, 28, 5, 'N'},  {"FRICTION", 5, 34, 3, 'N'},
+      {"M", 6, 38, 5, 'N'},          {"NAME", 7, 44, 20, 'C'}, {"PEAK", 8, 65, 5, 'N'},
+      {"SEAT_DEPTH", 9, 71, 5, 'N'}, {"V10", 10, 77, 5, 'N'},  {"V19", 19, 131, 5, 'N'},
+      {"V1", 20, 137, 5, 'N'},       {"V20", 21, 143, 5, 'N'}, {"V29", 30, 197, 5, 'N'},
+      {"V2", 31, 203, 5, 'N'},       {"V30", 32, 209, 5, 'N'}, {"V3", 33, 215, 5, 'N'},
+      {"V9", 39, 251, 5, 'N'},       {"VEL", 40, 257, 5, 'N'}, {"X", 41, 263, 5, 'N'},
+  };
+  BuildGlobalVarTable();
+  EXPECT_EQ(VarTable().record_length, 269);
+  EXPECT_EQ(VarTable().count, 42);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(FindVar(c.name), c.entry);
+    const GlobalVarEntry& e = VarEntry(c.entry);
+    EXPECT_EQ(e.offset, c.offset);
+    EXPECT_EQ(e.width, c.width);
+    EXPECT_EQ(e.type, c.type);
+    EXPECT_EQ(e.level, 0);
+    EXPECT_EQ(e.storage, RecordBuffer() + c.offset);
+  }
+  for (int n = 1; n <= 30; ++n)
+    EXPECT_STREQ(VarEntry(VelocityVar(n)).name, ("V" + std::to_string(n)).c_str());
+}
+
+TEST(RecordLayout, ClearedRecordShowsEmptyValuesAndKeepsTheLink) {
+  std::memset(RecordBuffer(), 0x55, kRecordLength);
+  ClearRecordVariables();
+  EXPECT_EQ(VarText(kVarName), std::string(20, ' '));
+  EXPECT_EQ(VarText(kVarPeak), "  0.0");
+  EXPECT_EQ(VarText(kVarVel), "    0");
+  EXPECT_EQ(VarText(kVarDiam), "0.000");
+  EXPECT_EQ(VarText(kVarFriction), "  0");
+  EXPECT_EQ(VarText(kVarB), " 0.00");
+  for (int i = 0; i < kVarCount; ++i) {
+    const GlobalVarEntry& e = VarEntry(i);
+    EXPECT_EQ(e.storage[e.width], 0) << e.name << " ends with its zero byte";
+  }
+  EXPECT_EQ(RecordBuffer()[0], 0x55) << "the link is not touched";
+}
+
+TEST(RecordLayout, TextsStayInsideTheirSlots) {
+  ClearRecordVariables();
+  SetVarText(kVarFriction, "123456789");  // FRICTION: 3 characters, then M
+  EXPECT_EQ(VarText(kVarFriction), "123");
+  EXPECT_EQ(VarText(kVarM), "    0");
+  SetVarText(kVarName, "SMITH");
+  EXPECT_EQ(VarText(kVarName), "SMITH               ");
+  // A slot from elsewhere without its zero byte is read up to its width only.
+  std::memset(VarEntry(kVarPeak).storage, 'Z', 6);
+  EXPECT_EQ(VarText(kVarPeak), "ZZZZZ");
+  EXPECT_EQ(VarNumber(kVarPeak), 0.0);
+}
+
+TEST(DataPath, BlanksGoAndASlashIsAppended) {
+  struct Case {
+    const char* path;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"/data", "/data/"}, Case{"/data/", "/data/"},
+                        Case{" /my data ", "/mydata/"}, Case{"   ", ""}}) {
+    EXPECT_EQ(DataPathPrefix(c.path), c.prefix) << "'" << c.path << "'";
+  }
+}
+
+class FileSetTest : public AppTest {};
+
+TEST_F(FileSetTest, NeitherFileExistsBothAreCreatedInTheDataPath) {
+  support::SetDataPath("/data");
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  EXPECT_TRUE(fs_.Exists("/data/TARNO1.DAT"));
+  EXPECT_TRUE(fs_.Exists("/data/TARNO1.K1"));
+  EXPECT_EQ(FileStateOf(1).data->record_size, 269);
+  EXPECT_EQ(FileStateOf(1).indexes[0]->key_length, 20);
+  EXPECT_FALSE(RecordsExist(1));
+  CloseFileSet();
+  EXPECT_FALSE(FilesOpen());
+  EXPECT_EQ(FileStateOf(1).data, nullptr);
+  EXPECT_EQ(FileStateOf(1).indexes[0], nullptr);
+  // Opening again finds both files.
+  OpenFileSet();
+  EXPECT_TRUE(FilesOpen());
+}
+
+TEST_F(FileSetTest, MissingIndexBesideAnExistingDataFileIsAFailureAndCreatesNothing) {
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  AddRaw("SMITH");
+  CloseFileSet();
+  ASSERT_EQ(fs_.Delete("TARNO1.K1"), 0);
+  OpenFileSet();
+  EXPECT_FALSE(FilesOpen());
+  EXPECT_FALSE(fs_.Exists("TARNO1.K1")) << "no index is created beside an existing data file";
+  EXPECT_EQ(FileStateOf(1).data, nullptr) << "the data file was closed again";
+  EXPECT_EQ(engine::EngineErrorLatched(), 0);
+}
+
+TEST_F(FileSetTest, RecordsMoveBetweenFileAndVariables) {
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  AddRaw("SMITH", 55.5);
+  AddRaw("JONES", 44.4);
+  FileState& f = FileStateOf(1);
+  EXPECT_TRUE(RecordsExist(1));
+  const int32_t jones = f.current_record;
+  SetVarText(kVarPeak, " 12.3");
+  StoreCurrentRecord(1);
+  ClearRecordVariables();
+  LoadCurrentRecord(1);
+  EXPECT_EQ(CurrentName(), "JONES");
+  EXPECT_EQ(VarText(kVarPeak), " 12.3");
+  EXPECT_EQ(BuildIndexKey(1, 1), "JONES               ");
+  // A record number from outside the file is a failed load, not a read past the end.
+  f.current_record = 9999;
+  LoadCurrentRecord(1);
+  EXPECT_FALSE(f.has_record);
+  EXPECT_EQ(VarText(kVarName), std::string(20, ' '));
+  f.current_record = jones;
+  f.has_record = true;
+  LoadCurrentRecord(1);
+  EXPECT_EQ(CurrentName(), "JONES");
+  CommitFileSet();
+  ExpectFilesSound();
+}
+
+TEST_F(FileSetTest, NamesDifferingOnlyInTrailingBlanksAreOneKey) {
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  AddRaw("SMITH");
+  ClearRecordVariables();
+  SetVarText(kVarName, "SMITH   ");
+  std::string key = BuildIndexKey(1, 1);
+  EXPECT_EQ(key.size(), 20u);
+  char buf[kKeyBufferChars + 1] = {};
+  key.copy(buf, key.size());
+  engine::InsertKey(*FileStateOf(1).indexes[0], 2, buf);
+  EXPECT_FALSE(engine::EngineOk());
+}
+
+}  // namespace
+}  // namespace tarno::ballistics
