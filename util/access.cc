@@ -1,8 +1,13 @@
 #include "util/access.h"
 
+#include "support/process_env.h"
+
 namespace tarno::util {
 
-// Placeholder until the access levels are built.
+uint8_t OperatorLevel() { return support::OperatorAccessLevel(); }
+
+bool LevelAllows(uint8_t level) { return OperatorLevel() >= level; }
+
 void AccessModuleWork() {}
 
 }  // namespace tarno::util
