@@ -51,7 +51,10 @@ bool ItemOverruns(const TextWindow& w, int col, int row, int cells) {
   return cells > room;
 }
 
-// A bare name is looked for in the working directory, then along the file search path.
+void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
+
+}  // namespace
+
 // The POSIX file system goes through the run time's own search; any other file system
 // (tests) is asked for each candidate in the same order.
 std::string FindWindowFile(const std::string& name) {
@@ -75,11 +78,8 @@ std::string FindWindowFile(const std::string& name) {
   return {};
 }
 
-void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
-
-}  // namespace
-
-WindowFileReader::WindowFileReader(platform::FileHandle handle) : handle_(handle) {}
+WindowFileReader::WindowFileReader(platform::FileHandle handle, int64_t start)
+    : handle_(handle), position_(start) {}
 
 bool WindowFileReader::Fill() {
   if (failed_ || eof_) return false;
@@ -109,6 +109,7 @@ bool WindowFileReader::ReadBytes(uint8_t* bytes, size_t count) {
     const size_t n = std::min(count, len_ - pos_);
     std::memcpy(bytes, buffer_.data() + pos_, n);
     pos_ += n;
+    position_ += static_cast<int64_t>(n);
     bytes += n;
     count -= n;
   }
