@@ -300,7 +300,8 @@ bool LoadMenuSet(MenuSet* set, int first_menu, int menu_count, bool keep_open) {
     if (stored) ++loaded;
   }
   if (in.failed()) return LoadFailed(set);
-  if (!keep_open) CloseMenuFile(set);
+  // Without a menu no help is ever read: the file is not kept open for nothing.
+  if (!keep_open || loaded == 0) CloseMenuFile(set);
 
   for (auto& slot : set->menus) {
     if (slot != nullptr) {

@@ -142,6 +142,10 @@ TEST_F(MenuTest, MenusBelowTheFirstNumberAreSkippedWithTheirHelp) {
     if (!c.loaded.empty()) {
       EXPECT_EQ(set_.current_menu, set_.Menu(c.loaded.front()));
     }
+    // Keep-open mode holds the file only while there is a menu to read help for.
+    Load(EncodeMenuFile(f), c.first, c.count, true);
+    EXPECT_EQ(set_.file_open, !c.loaded.empty());
+    EXPECT_EQ(StackSize(), 2);
   }
 }
 
