@@ -383,15 +383,27 @@ bool SourceParser::WindowBlock(screen::WindowSpec* spec) {
   spec->def.title_pos = 1;
   if (!BlockNumber(open, &spec->def.number)) return false;
   Next();
+  std::vector<size_t> text_lines;  // the line of each text item
   while (!AtEnd()) {
     const SourceLine& line = Current();
     if (line.tokens[0].text == "end" && !line.tokens[0].quoted) {
       if (!ExpectCount(line, 1, "end alone")) return false;
+      // The program refuses a window file whose text runs past its window's last cell.
+      for (size_t i = 0; i < spec->items.size(); ++i) {
+        const screen::TextItem& t = spec->items[i];
+        if (screen::TextItemOverruns(spec->def.width, spec->def.height, t.col, t.row, t.text)) {
+          return Fail(lines_[text_lines[i]], 4,
+                      "a text that ends inside the window (" + std::to_string(spec->def.width) +
+                          " x " + std::to_string(spec->def.height) + ")");
+        }
+      }
       Next();
       return true;
     }
     bool handled = false;
+    const size_t items_before = spec->items.size();
     if (!WindowLine(line, true, spec, &handled)) return false;
+    if (spec->items.size() != items_before) text_lines.push_back(pos_);
     if (!handled) {
       return Fail(line, 0, "at, size, fill, frame, shadow, border, title, text or end");
     }
@@ -511,9 +523,14 @@ bool DecodeWindowSpec(ByteCursor* in, screen::WindowSpec* spec) {
     if (!in->U8(&flag, "a text-item flag")) return false;
     if (flag == 0) return true;
     screen::TextItem item;
+    const size_t at = in->offset() - 1;
     if (!in->U8(&item.attr, "a text item") || !in->U8(&item.col, "a text item") ||
         !in->U8(&item.row, "a text item") || !in->Text("a text item", &item.text)) {
       return false;
+    }
+    if (screen::TextItemOverruns(spec->def.width, spec->def.height, item.col, item.row,
+                                 item.text)) {
+      return in->Fail(at, "a text item runs past the end of its window");
     }
     spec->items.push_back(std::move(item));
   }

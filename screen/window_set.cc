@@ -13,8 +13,10 @@ namespace {
 
 constexpr size_t kMaxItemBytes = 255;
 
-// The cells a text takes when WriteText stores it with no limit: the same escapes and the
-// same early ends (a NUL byte, an escape cut short).
+void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
+
+}  // namespace
+
 int TextCells(std::string_view text) {
   const size_t n = text.size();
   int cells = 0;
@@ -43,17 +45,11 @@ int TextCells(std::string_view text) {
   return cells;
 }
 
-// True when an item at (col, row) of that many cells runs past the end of the window's
-// buffer. Items placed outside the window write nothing and are left alone.
-bool ItemOverruns(const TextWindow& w, int col, int row, int cells) {
-  if (col < 1 || row < 1 || col > w.width || row > w.height) return false;
-  const int room = w.width * w.height - ((row - 1) * w.width + (col - 1));
-  return cells > room;
+bool TextItemOverruns(int width, int height, int col, int row, std::string_view text) {
+  if (col < 1 || row < 1 || col > width || row > height) return false;
+  const int room = width * height - ((row - 1) * width + (col - 1));
+  return TextCells(text) > room;
 }
-
-void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
-
-}  // namespace
 
 // The POSIX file system goes through the run time's own search; any other file system
 // (tests) is asked for each candidate in the same order.
@@ -160,7 +156,7 @@ bool ReadWindowDefinition(WindowFileReader* in, TextWindow** window) {
     }
     if (w == nullptr) continue;
     const std::string_view t(text, item[3]);
-    if (ItemOverruns(*w, item[1], item[2], TextCells(t))) {
+    if (TextItemOverruns(w->width, w->height, item[1], item[2], t)) {
       in->Fail();
       ok = false;
       break;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -113,6 +114,14 @@ class WindowFileReader {
 // The path of a window or menu file: a bare name is looked for in the working directory,
 // then along the file search path; empty when it is not found.
 std::string FindWindowFile(const std::string& name);
+
+// The cells a text takes when WriteText stores it with no limit: the same escapes and the
+// same early ends (a NUL byte, an escape cut short).
+int TextCells(std::string_view text);
+// True when a text item at (col, row) runs past the last cell of a window of that size;
+// an item placed outside the window writes nothing and does not count. Loading refuses
+// such an item as damage.
+bool TextItemOverruns(int width, int height, int col, int row, std::string_view text);
 
 // Finds the file named by set->file_name on the file search path and loads it: header,
 // then every definition, each window stored hidden under its number (a later definition

@@ -57,7 +57,7 @@ screen::WindowFileSpec OddWindowFile() {
   f.desktop_fill_attr = 0;
   f.background = Window(0, 1, 1, 80, 25, "", {{0x17, 3, 2, "\xFF\x01\x10\xC4 TARNO"}});
   f.status = std::array<screen::StatusPosition, 4>{{{60, 1, 1}, {70, 1, 0}, {2, 25, 0}, {0, 0, 0}}};
-  f.windows.push_back(Window(255, -5, -5, 10, 10, "T", {{0, 1, 1, AllBytes().substr(128)}}));
+  f.windows.push_back(Window(255, -5, -5, 10, 10, "T", {{0, 1, 1, AllBytes().substr(128, 100)}}));
   f.windows.push_back(Window(1, 5, 3, 30, 10));
   return f;
 }
@@ -198,6 +198,9 @@ TEST(ResourceSourceTest, SourceErrorsNameLineColumnAndWhatWasExpected) {
        "w.src:3:8: expected a row (-32768 to 32767), found '99999'"},
       {"windows\nwindow 2\n  text 1 1 keep \"\\q\"\nend\n",
        "w.src:3:18: expected \\\\, \\\" or \\x and two hex digits"},
+      // The program would refuse the file: the text runs past the window's last cell.
+      {"windows\nwindow 2\n  text 3 2 keep \"abcd\"\n  size 5 2\nend\n",
+       "w.src:3:17: expected a text that ends inside the window (5 x 2), found a quoted text"},
   };
   for (const Case& c : window_cases) {
     std::string bytes, error;
@@ -250,6 +253,12 @@ TEST(ResourceSourceTest, DecompilerRefusesWhatItCannotWriteBackWithTheOffset) {
   std::string text, error;
   EXPECT_FALSE(DecompileWindows(std::string("\x01\x20\x07\x00\x01", 5), &text, &error));
   EXPECT_EQ(error, "byte 4: the file ends inside a window definition");
+  screen::WindowFileSpec over;
+  over.windows.push_back(Window(1, 1, 1, 3, 1, "", {{0, 1, 1, "abc"}, {0, 2, 1, "xyz"}}));
+  const std::string over_bytes = screen::EncodeWindowFile(over);
+  EXPECT_FALSE(DecompileWindows(over_bytes, &text, &error));
+  EXPECT_EQ(error, "byte " + std::to_string(4 + screen::kWindowHeaderBytes + 5 + 3) +
+                       ": a text item runs past the end of its window");
   EXPECT_FALSE(DecompileWindows(std::string("\x01\x20\x07\x05", 4), &text, &error));
   EXPECT_EQ(error, "byte 4: the file ends inside a window definition");
 }
