@@ -2,19 +2,16 @@
 
 #include <string>
 
-#include "ballistics/record_commands.h"
-#include "ballistics/record_form.h"
-#include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
-#include "fieldedit/prompt_box.h"
+#include "menu/menu_file.h"
+#include "menu/menu_window.h"
 #include "platform/key_event.h"
-#include "platform/video.h"
 #include "screen/case_tables.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "screen/window_set.h"
-#include "support/char_set.h"
+#include "support/dates.h"
 #include "support/process_env.h"
 
 namespace tarno::menu {
@@ -22,131 +19,125 @@ namespace {
 
 namespace key = platform::key;
 
-struct MainMenuState {
-  screen::WindowSet forms;
-  screen::WindowSet help;
-};
-
-MainMenuState& State() {
-  static MainMenuState state;
-  return state;
-}
-
-void Line(int row, uint8_t attr, const std::string& text) {
-  platform::SetTextAttribute(attr);
-  platform::GotoXY(1, row);
-  std::string padded = text.substr(0, platform::kScreenCols);
-  padded.resize(platform::kScreenCols, ' ');
-  platform::ConsoleWrite(padded);
-}
-
-// Without the window file: what the start-up settled, and the record keys still work.
-void ShowStartupSummary() {
-  const bool wrap = platform::LineWrap();
-  platform::SetLineWrap(false);
-  Line(1, 0x1F, " TARNO  -  data path: " + support::DataPath());
-  Line(3, 0x07, "  No TARNO.FTW was found: the record form cannot be shown. Esc quits.");
-  Line(5, 0x07,
-       "  Operator: " + support::OperatorName() +
-           "   access level: " + std::to_string(support::OperatorAccessLevel()) +
-           (support::SharedSpaceInherited() ? "   (shared space from the caller)" : ""));
-  Line(6, 0x07, "  Program:  " + support::ProgramPath().full);
-  Line(platform::ScreenRows(), 0x70, " Esc  Quit");
-  platform::SetLineWrap(wrap);
-  platform::SetTextAttribute(0x07);
-}
-
-bool LoadForms() {
-  MainMenuState& s = State();
-  s.forms.file_name = "TARNO.FTW";
-  if (screen::LoadWindowSet(&s.forms) != screen::kWindowSetLoaded) return false;
-  s.help.file_name = "TARNO.FTH";
-  screen::LoadWindowSet(&s.help);
-  if (s.forms.background != nullptr) screen::SetWindowShown(true, s.forms.background);
-  ballistics::SetFormWindow(s.forms.windows[1]);
-  ballistics::SetFormHelpSet(&s.help);
-  if (s.forms.has_status_positions) {
-    ballistics::SetStatusPositions(s.forms.clock_pos, s.forms.lock_keys_pos);
+// The date and the program line in the background window, at the window file's status
+// positions when it has them (the menu file's otherwise).
+void DrawStatusTexts(const MenuSet& menus, const screen::WindowSet& windows) {
+  screen::TextWindow* bg = windows.background;
+  if (bg == nullptr) return;
+  const screen::StatusPosition date =
+      windows.has_status_positions ? windows.date_pos : menus.date_pos;
+  const screen::StatusPosition program =
+      windows.has_status_positions ? windows.program_name_pos : menus.program_name_pos;
+  if (date.col != 0) {
+    const std::string today = support::TodayText();
+    const std::string text =
+        date.extra != 0 ? support::SlashedDate(today) : support::LongDate(today);
+    screen::WindowWrite(text, 0, date.col, date.row, bg);
   }
-  if (s.forms.windows[1] != nullptr) screen::SetWindowShown(true, s.forms.windows[1]);
+  if (program.col != 0) {
+    const std::string& path = support::DataPath();
+    std::string line = path;
+    if (!path.empty() && path.back() != '/') line += '/';
+    screen::WindowWrite(line + "TARNO", 0, program.col, program.row, bg);
+  }
+}
+
+// Enter on an M item (placeholder for the item dispatch): opens its pull-down.
+void OpenSubmenu(MenuSet* set) {
+  const MenuItem* item = set->current_item;
+  if (item == nullptr || item->type != kItemMenu || !ItemAccessible(*item)) return;
+  const int number = std::atoi(item->parameter.c_str());
+  MenuRecord* target = set->Menu(number);
+  if (target == nullptr || target == set->current_menu) return;
+  if (target->window != nullptr) {
+    GoToMenu(set, number);
+    return;
+  }
+  target->parent = set->current_menu->number();
+  set->current_menu = target;
+  OpenMenuWindow(set, target);
+  set->current_item = target->current;
+  set->pulldown_count = 0;
+}
+
+// Esc: back to the parent menu; false in the root menu.
+bool LeaveSubmenu(MenuSet* set) {
+  MenuRecord* menu = set->current_menu;
+  MenuRecord* parent = set->Menu(menu->parent);
+  if (parent == nullptr) return false;
+  CloseMenuWindow(set, menu);
+  set->current_menu = parent;
+  set->current_item = parent->current;
+  set->pulldown_count = 0;
+  OpenMenuWindow(set, parent);
   return true;
 }
 
-void FreeForms() {
-  MainMenuState& s = State();
-  ballistics::SetFormWindow(nullptr);
-  ballistics::SetFormHelpSet(nullptr);
-  ballistics::SetStatusPositions({}, {});
-  screen::FreeWindowSet(&s.forms);
-  screen::FreeWindowSet(&s.help);
-}
-
-bool AskQuit() {
-  const std::string answer = fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "",
-                                                  fieldedit::AcceptYesNo, nullptr);
-  return fieldedit::EditExitKey() != key::kEsc && !answer.empty() && answer[0] == 'Y';
-}
-
-// The command keys of the main menu and the procedures they run (a bar menu: Up and Down
-// browse the records).
-int ProcedureOfKey(screen::KeyCode c, bool extended) {
-  if (c == key::kCtrlC) return ballistics::kProcCopy;
-  if (c == key::kCtrlEnter) return ballistics::kProcEdit;
-  if (!extended) return 0;
-  switch (c) {
-    case key::kAltS:
-      return ballistics::kProcFind;
-    case key::kAltV:
-      return ballistics::kProcSaverDelay;
-    case key::kHome:
-      return ballistics::kProcFirst;
-    case key::kEnd:
-      return ballistics::kProcLast;
-    case key::kUp:
-    case key::kCtrlLeft:
-      return ballistics::kProcPrevious;
-    case key::kDown:
-    case key::kCtrlRight:
-      return ballistics::kProcNext;
-    case key::kPgUp:
-      return ballistics::kProcPreviousFile;
-    case key::kPgDn:
-      return ballistics::kProcNextFile;
-    case key::kIns:
-      return ballistics::kProcAdd;
-    case key::kDel:
-      return ballistics::kProcDelete;
-    default:
-      return 0;
+void KeyLoop(MenuSet* set) {
+  for (;;) {
+    MenuRecord* menu = set->current_menu;
+    if (set->current_item != nullptr && !ItemAccessible(*set->current_item)) {
+      if (menu->horizontal()) {
+        MoveHighlightHorizontal(set, true);
+      } else {
+        MoveHighlightVertical(set, true);
+      }
+      menu = set->current_menu;
+    }
+    DrawHighlight(set);
+    const screen::KeyCode k = screen::ToUpperKey(screen::GetKey());
+    const bool extended = screen::LastKeyExtended();
+    if (k == key::kEsc) {
+      if (!LeaveSubmenu(set)) return;
+    } else if (extended && k == key::kAltX) {
+      return;
+    } else if (extended && k == key::kF1) {
+      ShowItemHelp(set);
+    } else if (extended && (k == key::kLeft || k == key::kRight)) {
+      MoveHighlightHorizontal(set, k == key::kRight);
+    } else if (extended && (k == key::kUp || k == key::kDown) && !menu->horizontal()) {
+      MoveHighlightVertical(set, k == key::kDown);
+    } else if (k == key::kEnter) {
+      if (set->current_item != nullptr && set->current_item->type == kItemQuit) return;
+      OpenSubmenu(set);
+    } else if (!extended && SelectByLetter(k, set)) {
+      DrawHighlight(set);
+      if (set->current_item->type == kItemQuit) return;
+      OpenSubmenu(set);
+    }
   }
 }
 
 }  // namespace
 
-// Placeholder until the menu loop is built: no menu file, only the record form and the
-// command keys that run the record procedures, and the quit question.
+// Placeholder until the menu loop is built.
 void RunMainMenu() {
-  support::SetInclude(support::ExitKeySet(), key::kAltX);
-  const bool forms = LoadForms();
-  if (!forms) ShowStartupSummary();
-  screen::SetCursorShape(screen::HiddenCursor());
-  ballistics::GoFirst();
-  bool quit = false;
-  while (!quit) {
-    ballistics::WaitForKeyWithStatus();
-    const screen::KeyCode c = screen::ToUpperKey(screen::GetKey());
-    const bool extended = screen::LastKeyExtended();
-    if (c == key::kEsc || (extended && c == key::kAltX)) {
-      quit = AskQuit();
-      screen::SetCursorShape(screen::HiddenCursor());
-      continue;
-    }
-    const int procedure = ProcedureOfKey(c, extended);
-    if (procedure != 0) ballistics::RunProcedure(procedure);
-    screen::SetCursorShape(screen::HiddenCursor());
+  MenuSet menus;
+  if (!LoadMenuSet(&menus, 0, 0, true)) {
+    fieldedit::ErrorMessage("*** No Files Found *** [TARNO.MEN]");
+    FreeMenuSet(&menus);
+    return;
   }
-  FreeForms();
-  platform::SetTextAttribute(0x07);
+  screen::WindowSet windows;
+  windows.file_name = "TARNO.FTW";
+  screen::WindowSet help;
+  help.file_name = "TARNO.FTH";
+  if (screen::LoadWindowSet(&windows) != screen::kWindowSetLoaded) {
+    fieldedit::ErrorMessage("NOT ENOUGH MEMORY [" + windows.file_name + "]");
+  } else {
+    DrawStatusTexts(menus, windows);
+    if (windows.background != nullptr) screen::SetWindowShown(true, windows.background);
+    screen::LoadWindowSet(&help);
+    screen::RedrawScreen();
+    if (windows.windows[1] != nullptr) screen::SetWindowShown(true, windows.windows[1]);
+    screen::SetCursorShape(screen::HiddenCursor());
+    OpenMenuWindow(&menus, menus.current_menu);
+    KeyLoop(&menus);
+  }
+  FreeMenuSet(&menus);
+  screen::FreeWindowSet(&help);
+  screen::FreeWindowSet(&windows);
+  screen::CloseAllWindows();
 }
 
 }  // namespace tarno::menu

@@ -4,11 +4,11 @@
 
 namespace tarno::menu {
 
-// Placeholder for the main-menu step, until the menu file is built: loads TARNO.FTW and
-// TARNO.FTH, shows the record form (or, without TARNO.FTW, what the start-up settled) and
-// runs the record procedures from the command keys (Ins, Del, Home, End, Up, Down, Ctrl-Left,
-// Ctrl-Right, Ctrl-C, Ctrl-Enter, Alt-S, PgUp, PgDn); Esc and Alt-X ask the quit question.
-// The menu loop replaces it.
+// Placeholder for the main-menu step: loads TARNO.MEN, TARNO.FTW and TARNO.FTH, shows the
+// background with the date and program line, the record form and the root menu, and lets
+// the operator move the highlight, open and leave pull-downs (Enter on an M item, Esc) and
+// read item help (F1). Procedure items and the command keys do nothing yet; Esc in the
+// root menu, Alt-X or a Q item ends it without the quit question. The menu loop replaces it.
 void RunMainMenu();
 
 }  // namespace tarno::menu

@@ -13,8 +13,10 @@ namespace {
 
 constexpr size_t kMaxItemBytes = 255;
 
-// The cells a text takes when WriteText stores it with no limit: the same escapes and the
-// same early ends (a NUL byte, an escape cut short).
+void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
+
+}  // namespace
+
 int TextCells(std::string_view text) {
   const size_t n = text.size();
   int cells = 0;
@@ -43,15 +45,12 @@ int TextCells(std::string_view text) {
   return cells;
 }
 
-// True when an item at (col, row) of that many cells runs past the end of the window's
-// buffer. Items placed outside the window write nothing and are left alone.
-bool ItemOverruns(const TextWindow& w, int col, int row, int cells) {
-  if (col < 1 || row < 1 || col > w.width || row > w.height) return false;
-  const int room = w.width * w.height - ((row - 1) * w.width + (col - 1));
-  return cells > room;
+bool TextItemOverruns(int width, int height, int col, int row, std::string_view text) {
+  if (col < 1 || row < 1 || col > width || row > height) return false;
+  const int room = width * height - ((row - 1) * width + (col - 1));
+  return TextCells(text) > room;
 }
 
-// A bare name is looked for in the working directory, then along the file search path.
 // The POSIX file system goes through the run time's own search; any other file system
 // (tests) is asked for each candidate in the same order.
 std::string FindWindowFile(const std::string& name) {
@@ -75,11 +74,8 @@ std::string FindWindowFile(const std::string& name) {
   return {};
 }
 
-void PutByte(std::string* out, uint8_t b) { out->push_back(static_cast<char>(b)); }
-
-}  // namespace
-
-WindowFileReader::WindowFileReader(platform::FileHandle handle) : handle_(handle) {}
+WindowFileReader::WindowFileReader(platform::FileHandle handle, int64_t start)
+    : handle_(handle), position_(start) {}
 
 bool WindowFileReader::Fill() {
   if (failed_ || eof_) return false;
@@ -109,6 +105,7 @@ bool WindowFileReader::ReadBytes(uint8_t* bytes, size_t count) {
     const size_t n = std::min(count, len_ - pos_);
     std::memcpy(bytes, buffer_.data() + pos_, n);
     pos_ += n;
+    position_ += static_cast<int64_t>(n);
     bytes += n;
     count -= n;
   }
@@ -159,7 +156,7 @@ bool ReadWindowDefinition(WindowFileReader* in, TextWindow** window) {
     }
     if (w == nullptr) continue;
     const std::string_view t(text, item[3]);
-    if (ItemOverruns(*w, item[1], item[2], TextCells(t))) {
+    if (TextItemOverruns(w->width, w->height, item[1], item[2], t)) {
       in->Fail();
       ok = false;
       break;

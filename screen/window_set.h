@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/file_system.h"
@@ -86,12 +87,15 @@ struct WindowSet {
 // than the file still holds, sets the error flag; after that nothing more is read.
 class WindowFileReader {
  public:
-  explicit WindowFileReader(platform::FileHandle handle);
+  // `start` is the file offset the handle stands at, for position().
+  explicit WindowFileReader(platform::FileHandle handle, int64_t start = 0);
 
   bool ReadByte(uint8_t* byte);
   bool ReadBytes(uint8_t* bytes, size_t count);
   bool AtEnd();
   bool failed() const { return failed_; }
+  // The file offset of the next byte handed out.
+  int64_t position() const { return position_; }
   // Marks the input as damaged (bad field values); it then counts as a read error.
   void Fail() { failed_ = true; }
 
@@ -104,7 +108,20 @@ class WindowFileReader {
   size_t len_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  int64_t position_ = 0;
 };
+
+// The path of a window or menu file: a bare name is looked for in the working directory,
+// then along the file search path; empty when it is not found.
+std::string FindWindowFile(const std::string& name);
+
+// The cells a text takes when WriteText stores it with no limit: the same escapes and the
+// same early ends (a NUL byte, an escape cut short).
+int TextCells(std::string_view text);
+// True when a text item at (col, row) runs past the last cell of a window of that size;
+// an item placed outside the window writes nothing and does not count. Loading refuses
+// such an item as damage.
+bool TextItemOverruns(int width, int height, int col, int row, std::string_view text);
 
 // Finds the file named by set->file_name on the file search path and loads it: header,
 // then every definition, each window stored hidden under its number (a later definition

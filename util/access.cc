@@ -4,11 +4,10 @@
 
 namespace tarno::util {
 
-// Placeholder until the access levels are built.
-void AccessModuleWork() {}
-
 uint8_t OperatorLevel() { return support::OperatorAccessLevel(); }
 
-bool LevelAllows(uint8_t required) { return OperatorLevel() >= required; }
+bool LevelAllows(uint8_t level) { return OperatorLevel() >= level; }
+
+void AccessModuleWork() {}
 
 }  // namespace tarno::util

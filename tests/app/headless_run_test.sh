@@ -18,7 +18,7 @@ rc=$?
 [ -s "$work/out1/final.txt" ] || fail "empty script: no final.txt"
 [ -s "$work/out1/final.attr" ] || fail "empty script: no final.attr"
 [ "$(wc -l < "$work/out1/final.txt")" -eq 25 ] || fail "final.txt should have 25 rows"
-grep -q "data path: $work/data" "$work/out1/final.txt" || fail "the menu should show the data path"
+grep -q "$work/data/TARNO" "$work/out1/final.txt" || fail "the menu should show the program line"
 
 # Esc at the menu and Enter on the quit question (answer Y) end the program normally; the
 # screen is cleared on the way out.

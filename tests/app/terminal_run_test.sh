@@ -28,7 +28,7 @@ for how in esc term hup; do
   wait_for_file "$work/pid" || { fail "did not start"; continue; }
   pid=$(cat "$work/pid")
   for _ in $(seq 1 60); do
-    tm capture-pane -p -t t | grep -q "data path" && break
+    tm capture-pane -p -t t | grep -q "Internal Ballistics" && break
     sleep 0.05
   done
   [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not on the alternate screen while running"
@@ -54,7 +54,7 @@ tm new-session -d -s t -x 80 -y 24 "bash --norc --noprofile -i"
 sleep 0.3
 tm send-keys -t t "cd $work/data && stty -a > $work/before && $tarno; stty -a > $work/after" Enter
 for _ in $(seq 1 60); do
-  tm capture-pane -p -t t | grep -q "data path" && break
+  tm capture-pane -p -t t | grep -q "Internal Ballistics" && break
   sleep 0.05
 done
 pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" -x tarno)
@@ -67,11 +67,11 @@ else
   [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "stopped on the alternate screen"
   tm send-keys -t t "fg" Enter
   for _ in $(seq 1 60); do
-    tm capture-pane -p -t t | grep -q "data path" && break
+    tm capture-pane -p -t t | grep -q "Internal Ballistics" && break
     sleep 0.05
   done
   [ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen"
-  tm capture-pane -p -t t | grep -q "data path" || fail "not repainted after fg"
+  tm capture-pane -p -t t | grep -q "Internal Ballistics" || fail "not repainted after fg"
   tm send-keys -t t Escape
   sleep 0.3
   tm send-keys -t t Enter
