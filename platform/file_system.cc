@@ -295,6 +295,35 @@ class PosixFs final : public FileSystem {
     return kDosOk;
   }
 
+  int Sync(FileHandle handle) override {
+    if (handle < 0) return kDosInvalidHandle;
+    int r;
+    do {
+      r = fdatasync(handle);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      if (errno == EINVAL || errno == EROFS) return kDosOk;  // a device or pipe
+      return Errno();
+    }
+    return kDosOk;
+  }
+
+  int SyncDirectory(const std::string& path) override {
+    const std::string dir = path.empty() ? "." : path;
+    int fd;
+    do {
+      fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorForPath(errno, dir);
+    int r;
+    do {
+      r = fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    const int err = r != 0 && errno != EINVAL && errno != EROFS ? Errno() : kDosOk;
+    close(fd);
+    return err;
+  }
+
   int Delete(const std::string& path) override {
     if (unlink(path.c_str()) != 0) return DosErrorForPath(errno, path);
     return kDosOk;

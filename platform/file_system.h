@@ -79,6 +79,18 @@ class FileSystem {
   // Commits the file's data and length to the disk without closing it.
   virtual int Commit(FileHandle handle) = 0;
 
+  // Makes the file's data and length durable: once it answers 0, a crash of the machine
+  // no longer loses what was written through any handle of the file. The default is
+  // Commit.
+  virtual int Sync(FileHandle handle) { return Commit(handle); }
+
+  // Makes the entries of the directory `path` durable (files created in it, deleted or
+  // renamed there); an empty path is the current directory. The default does nothing.
+  virtual int SyncDirectory(const std::string& path) {
+    (void)path;
+    return 0;
+  }
+
   // Deletes a file by name. Handles still open on it keep working on the old contents.
   virtual int Delete(const std::string& path) = 0;
 

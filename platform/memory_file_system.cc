@@ -122,6 +122,17 @@ int MemoryFileSystem::Commit(FileHandle handle) {
   return Find(handle) == nullptr ? kDosInvalidHandle : kDosOk;
 }
 
+int MemoryFileSystem::Sync(FileHandle handle) {
+  if (Find(handle) == nullptr) return kDosInvalidHandle;
+  ++sync_count_;
+  return kDosOk;
+}
+
+int MemoryFileSystem::SyncDirectory(const std::string& /*path*/) {
+  ++sync_count_;
+  return kDosOk;
+}
+
 int MemoryFileSystem::Delete(const std::string& path) {
   if (path.empty()) return kDosPathNotFound;
   // Open handles keep their node: the bytes live on until the last one closes.

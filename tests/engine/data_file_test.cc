@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/journal.h"
 #include "platform/dos_errors.h"
 #include "platform/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -88,6 +89,7 @@ TEST_F(DataFileTest, FreeChainIsLastInFirstOut) {
   EXPECT_EQ(n[2], 3);
   DeleteRecord(f, 2);
   DeleteRecord(f, 3);
+  CommitEngineFiles();
   const std::string bytes = Bytes("T.DAT");
   EXPECT_EQ(Int32At(bytes, 2 * kSize), -1) << "the first deleted record ends the chain";
   EXPECT_EQ(Int32At(bytes, 3 * kSize), 2) << "the next deleted record points at it";
