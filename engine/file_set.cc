@@ -37,6 +37,7 @@ void RegisterOpenFile(DataFile& file, const uint8_t* disk_status) {
   ForgetOpenFile(file);
   auto entry = std::make_unique<OpenFileEntry>();
   entry->file = &file;
+  entry->name = file.file_name;
   entry->disk_status.assign(disk_status, disk_status + file.record_size);
   State().open.push_back(std::move(entry));
 }
@@ -90,7 +91,7 @@ std::vector<OpenFileEntry*> OpenFileEntries() {
 bool DirectoryHasOpenFiles(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   for (auto& e : State().open) {
-    if (DirectoryOf(e->file->file_name) == dir) return true;
+    if (DirectoryOf(e->name) == dir) return true;
   }
   return false;
 }

@@ -28,6 +28,7 @@ struct IndexFile;
 // while the file is open.
 struct OpenFileEntry {
   DataFile* file = nullptr;
+  std::string name;            // the file's name, kept here so that no lookup needs `file`
   IndexFile* index = nullptr;  // the index this record file belongs to, if any
   // New images of records, by record number, not yet committed.
   std::map<int32_t, std::vector<uint8_t>> pending;

@@ -379,7 +379,7 @@ void CommitStep() {
   for (OpenFileEntry* e : entries) StageStatusRecord(*e);
   std::vector<std::string> dirs;
   for (OpenFileEntry* e : entries) {
-    const std::string dir = DirectoryOf(e->file->file_name);
+    const std::string dir = DirectoryOf(e->name);
     bool seen = false;
     for (const std::string& d : dirs) seen = seen || d == dir;
     if (!seen) dirs.push_back(dir);
@@ -387,7 +387,7 @@ void CommitStep() {
   for (const std::string& dir : dirs) {
     std::vector<OpenFileEntry*> files;
     for (OpenFileEntry* e : entries) {
-      if (!e->pending.empty() && DirectoryOf(e->file->file_name) == dir) files.push_back(e);
+      if (!e->pending.empty() && DirectoryOf(e->name) == dir) files.push_back(e);
     }
     if (!files.empty()) CommitDirectory(dir, files);
     if (Latched()) return;
