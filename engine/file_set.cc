@@ -63,9 +63,9 @@ bool ChangesRefused() { return State().refused && !EngineMultiUser(); }
 bool ReadPending(const DataFile& file, int32_t record, void* buffer) {
   OpenFileEntry* e = Find(file);
   if (e == nullptr) return false;
-  auto it = e->pending.find(record);
-  if (it == e->pending.end()) return false;
-  std::memcpy(buffer, it->second.data(), it->second.size());
+  const uint8_t* image = e->pending.Find(record);
+  if (image == nullptr) return false;
+  std::memcpy(buffer, image, file.record_size);
   return true;
 }
 
@@ -76,10 +76,10 @@ void WritePending(const DataFile& file, int32_t record, const void* buffer) {
   // The status record as the disk already has it needs no writing.
   if (record == 0 && e->disk_status.size() == file.record_size &&
       std::memcmp(e->disk_status.data(), bytes, file.record_size) == 0) {
-    e->pending.erase(0);
+    e->pending.Erase(0);
     return;
   }
-  e->pending[record].assign(bytes, bytes + file.record_size);
+  e->pending.Put(record, bytes, file.record_size);
 }
 
 std::vector<OpenFileEntry*> OpenFileEntries() {

@@ -13,9 +13,11 @@
 #ifndef TARNO_ENGINE_FILE_SET_H_
 #define TARNO_ENGINE_FILE_SET_H_
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data_file.h"
@@ -24,14 +26,48 @@ namespace tarno::engine {
 
 struct IndexFile;
 
+// New images of records by record number, each record_size bytes, in one arena.
+class PendingImages {
+ public:
+  bool empty() const { return at_.empty(); }
+  size_t size() const { return at_.size(); }
+  // The image of `record`, or null.
+  const uint8_t* Find(int32_t record) const {
+    auto it = at_.find(record);
+    return it == at_.end() ? nullptr : bytes_.data() + it->second;
+  }
+  void Put(int32_t record, const uint8_t* image, size_t n) {
+    auto [it, added] = at_.emplace(record, bytes_.size());
+    if (added) bytes_.resize(bytes_.size() + n);
+    std::memcpy(bytes_.data() + it->second, image, n);
+  }
+  void Erase(int32_t record) { at_.erase(record); }
+  void clear() {
+    at_.clear();
+    bytes_.clear();
+  }
+  // The records with an image, in ascending order.
+  std::vector<int32_t> Records() const {
+    std::vector<int32_t> out;
+    out.reserve(at_.size());
+    for (const auto& [record, offset] : at_) out.push_back(record);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::unordered_map<int32_t, size_t> at_;  // record -> offset in bytes_
+  std::vector<uint8_t> bytes_;
+};
+
 // One open record file. The DataFile (and the IndexFile holding it) stays where it is
 // while the file is open.
 struct OpenFileEntry {
   DataFile* file = nullptr;
   std::string name;            // the file's name, kept here so that no lookup needs `file`
   IndexFile* index = nullptr;  // the index this record file belongs to, if any
-  // New images of records, by record number, not yet committed.
-  std::map<int32_t, std::vector<uint8_t>> pending;
+  // New images of records, not yet committed.
+  PendingImages pending;
   // The status record as the file holds it on disk (record_size bytes), so that a commit
   // writes it only when it changed.
   std::vector<uint8_t> disk_status;

@@ -38,16 +38,38 @@ platform::FileSystem* Fs() { return platform::CurrentFileSystem(); }
 
 bool Latched() { return EngineErrorLatched() != 0; }
 
-void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-void Put64(std::string& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
 uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 uint64_t Get64(const uint8_t* p) { return uint64_t{Get32(p)} | uint64_t{Get32(p + 4)} << 32; }
+
+// CRC-32 (IEEE, reflected) over `size` more bytes, without the final inversion; eight
+// bytes a step through eight tables.
+uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
+  static const auto tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
+  }();
+  while (size >= 8) {
+    const uint32_t lo = crc ^ (uint32_t{data[0]} | uint32_t{data[1]} << 8 |
+                               uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24);
+    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+          tables[4][lo >> 24] ^ tables[3][data[4]] ^ tables[2][data[5]] ^ tables[1][data[6]] ^
+          tables[0][data[7]];
+    data += 8;
+    size -= 8;
+  }
+  while (size-- > 0) crc = tables[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
 
 bool SaneName(const std::string& name) {
   if (name.empty() || name.size() > kFileNameMax || name == "." || name == "..") return false;
@@ -93,28 +115,126 @@ void Fail(int code, const std::string& name, int32_t record) {
   CheckEngineError(name.c_str(), record);
 }
 
+// Writes a journal as a stream: the header, the regions, the checksum, handed to `sink`
+// in pieces of about kChunk bytes (so a large commit is never built whole in memory).
+class JournalEncoder {
+ public:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  using Sink = bool (*)(void* context, const uint8_t* bytes, size_t n);
+
+  JournalEncoder(uint32_t sequence, uint32_t count, uint64_t total, Sink sink, void* context)
+      : sink_(sink), context_(context) {
+    buffer_.reserve(kChunk + kJournalRegionHeaderSize + kFileNameMax + kMaxRegionLength);
+    buffer_.insert(buffer_.end(), kJournalMagic, kJournalMagic + sizeof kJournalMagic);
+    PutLe(sequence, 4);
+    PutLe(count, 4);
+    PutLe(total, 8);
+  }
+
+  void Region(const std::string& name, int64_t offset, const uint8_t* bytes, size_t n) {
+    buffer_.push_back(static_cast<uint8_t>(name.size()));
+    buffer_.insert(buffer_.end(), name.begin(), name.end());
+    PutLe(static_cast<uint64_t>(offset), 8);
+    PutLe(n, 4);
+    buffer_.insert(buffer_.end(), bytes, bytes + n);
+    if (buffer_.size() >= kChunk) Flush();
+  }
+
+  // Appends the checksum and hands over the rest; false when the sink failed.
+  bool Finish() {
+    Flush(/*last=*/true);
+    return ok_;
+  }
+
+ private:
+  void PutLe(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) buffer_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  // Hands the buffer over; the last piece carries the checksum of everything before it.
+  void Flush(bool last = false) {
+    crc_ = Crc32Update(crc_, buffer_.data(), buffer_.size());
+    if (last) PutLe(crc_ ^ 0xFFFFFFFFu, 4);
+    if (ok_ && !buffer_.empty()) ok_ = sink_(context_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+  Sink sink_;
+  void* context_;
+  std::vector<uint8_t> buffer_;
+  uint32_t crc_ = 0xFFFFFFFFu;
+  bool ok_ = true;
+};
+
+size_t RegionSize(const std::string& name, size_t n) {
+  return kJournalRegionHeaderSize + name.size() + n;
+}
+
+// A journal written through one handle, from offset 0 on.
+struct FileSink {
+  platform::FileHandle handle;
+  int64_t offset = 0;
+  int error = 0;
+  static bool Write(void* context, const uint8_t* bytes, size_t n) {
+    auto* self = static_cast<FileSink*>(context);
+    self->error = WholeWrite(self->handle, self->offset, bytes, n);
+    self->offset += static_cast<int64_t>(n);
+    return self->error == 0;
+  }
+};
+
+// Writes a file's pending images in place, runs of consecutive records as one transfer.
+int WriteInPlace(const OpenFileEntry& e, int32_t* failed_record) {
+  const DataFile& f = *e.file;
+  std::vector<uint8_t> run;
+  int32_t run_first = 0;
+  int32_t run_next = 0;
+  auto flush = [&]() {
+    if (run.empty()) return 0;
+    const int rc = WholeWrite(f.handle, int64_t{run_first} * f.record_size, run.data(), run.size());
+    if (rc != 0) *failed_record = run_first;
+    run.clear();
+    return rc;
+  };
+  for (const int32_t record : e.pending.Records()) {
+    if (run.empty() || record != run_next || run.size() >= JournalEncoder::kChunk) {
+      if (const int rc = flush(); rc != 0) return rc;
+      run_first = record;
+    }
+    const uint8_t* image = e.pending.Find(record);
+    run.insert(run.end(), image, image + f.record_size);
+    run_next = record + 1;
+  }
+  return flush();
+}
+
 // Step 1 to 3 of the commit for the open files of one directory that hold changes.
 void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& files) {
-  std::vector<JournalRegion> regions;
+  uint32_t count = 0;
+  uint64_t total = kJournalHeaderSize + kJournalChecksumSize;
   for (OpenFileEntry* e : files) {
-    for (const auto& [record, bytes] : e->pending) {
-      JournalRegion r;
-      r.name = BaseNameOf(e->file->file_name);
-      r.offset = int64_t{record} * e->file->record_size;
-      r.bytes = bytes;
-      regions.push_back(std::move(r));
-    }
+    const std::string name = BaseNameOf(e->name);
+    count += static_cast<uint32_t>(e->pending.size());
+    total += e->pending.size() * RegionSize(name, e->file->record_size);
   }
-  if (regions.empty()) return;
+  if (count == 0) return;
   JournalState& s = State();
   const std::string journal = dir + kJournalName;
-  const std::string encoded = EncodeJournal(++s.sequence, regions);
 
   const bool durable = s.durable_dirs.count(dir) != 0;
   platform::FileHandle h = platform::kNoHandle;
   int rc = Fs()->Create(journal, &h);
   if (rc != 0) return Fail(rc, journal, 0);
-  rc = WholeWrite(h, 0, encoded.data(), encoded.size());
+  FileSink sink{h};
+  JournalEncoder encoder(++s.sequence, count, total, FileSink::Write, &sink);
+  for (OpenFileEntry* e : files) {
+    const std::string name = BaseNameOf(e->name);
+    for (const int32_t record : e->pending.Records()) {
+      encoder.Region(name, int64_t{record} * e->file->record_size, e->pending.Find(record),
+                     e->file->record_size);
+    }
+  }
+  encoder.Finish();
+  rc = sink.error;
   if (rc == 0) rc = Fs()->Sync(h);
   const int close_rc = Fs()->Close(h);
   if (rc == 0) rc = close_rc;
@@ -127,19 +247,18 @@ void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& 
 
   for (OpenFileEntry* e : files) {
     DataFile& f = *e->file;
-    for (const auto& [record, bytes] : e->pending) {
-      rc = WholeWrite(f.handle, int64_t{record} * f.record_size, bytes.data(), bytes.size());
-      if (rc != 0) return Fail(rc, f.file_name, record);
-    }
-    if (e->pending.empty()) continue;
+    int32_t failed = 0;
+    rc = WriteInPlace(*e, &failed);
+    if (rc != 0) return Fail(rc, f.file_name, failed);
     rc = Fs()->Sync(f.handle);
     if (rc != 0) return Fail(rc, f.file_name, 0);
   }
   rc = EmptyJournal(journal);
   if (rc != 0) return Fail(rc, journal, 0);
   for (OpenFileEntry* e : files) {
-    auto status = e->pending.find(0);
-    if (status != e->pending.end()) e->disk_status = status->second;
+    if (const uint8_t* status = e->pending.Find(0)) {
+      e->disk_status.assign(status, status + e->file->record_size);
+    }
     e->pending.clear();
   }
 }
@@ -181,38 +300,23 @@ JournalRecovery Failed(int code, const std::string& file, std::string detail) {
 }  // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return Crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
 
 std::string EncodeJournal(uint32_t sequence, const std::vector<JournalRegion>& regions) {
-  std::string out(reinterpret_cast<const char*>(kJournalMagic), sizeof kJournalMagic);
-  Put32(out, sequence);
-  Put32(out, static_cast<uint32_t>(regions.size()));
-  size_t total = kJournalHeaderSize + kJournalChecksumSize;
-  for (const JournalRegion& r : regions) {
-    total += kJournalRegionHeaderSize + r.name.size() + r.bytes.size();
-  }
-  Put64(out, total);
+  uint64_t total = kJournalHeaderSize + kJournalChecksumSize;
+  for (const JournalRegion& r : regions) total += RegionSize(r.name, r.bytes.size());
+  std::string out;
   out.reserve(total);
+  auto append = [](void* context, const uint8_t* bytes, size_t n) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+  };
+  JournalEncoder encoder(sequence, static_cast<uint32_t>(regions.size()), total, append, &out);
   for (const JournalRegion& r : regions) {
-    out.push_back(static_cast<char>(r.name.size()));
-    out += r.name;
-    Put64(out, static_cast<uint64_t>(r.offset));
-    Put32(out, static_cast<uint32_t>(r.bytes.size()));
-    out.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    encoder.Region(r.name, r.offset, r.bytes.data(), r.bytes.size());
   }
-  Put32(out, Crc32(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+  encoder.Finish();
   return out;
 }
 

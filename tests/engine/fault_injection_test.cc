@@ -143,7 +143,7 @@ class FaultInjectionTest : public ::testing::Test {
       counts_[op] = counting.Count(static_cast<FaultOp>(op));
     }
     ASSERT_GT(Count(FaultOp::kRead), 50);
-    ASSERT_GT(Count(FaultOp::kWrite), 50);
+    ASSERT_GT(Count(FaultOp::kWrite), 10);  // commits write runs of records at once
     ASSERT_GT(Count(FaultOp::kSync), 2);
     ASSERT_GT(Count(FaultOp::kSyncDir), 0);
   }
