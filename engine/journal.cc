@@ -233,15 +233,19 @@ void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& 
                      e->file->record_size);
     }
   }
+  // The handle stays open until the journal is empty again: its sharing lock keeps any
+  // other program's recovery away from a journal in the making.
+  auto fail = [&](int code, const std::string& name, int32_t record) {
+    Fs()->Close(h);
+    Fail(code, name, record);
+  };
   encoder.Finish();
   rc = sink.error;
   if (rc == 0) rc = Fs()->Sync(h);
-  const int close_rc = Fs()->Close(h);
-  if (rc == 0) rc = close_rc;
-  if (rc != 0) return Fail(rc, journal, 0);
+  if (rc != 0) return fail(rc, journal, 0);
   if (!durable) {
     rc = Fs()->SyncDirectory(DirectoryArgument(dir));
-    if (rc != 0) return Fail(rc, journal, 0);
+    if (rc != 0) return fail(rc, journal, 0);
     s.durable_dirs.insert(dir);
   }
 
@@ -249,11 +253,13 @@ void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& 
     DataFile& f = *e->file;
     int32_t failed = 0;
     rc = WriteInPlace(*e, &failed);
-    if (rc != 0) return Fail(rc, f.file_name, failed);
+    if (rc != 0) return fail(rc, f.file_name, failed);
     rc = Fs()->Sync(f.handle);
-    if (rc != 0) return Fail(rc, f.file_name, 0);
+    if (rc != 0) return fail(rc, f.file_name, 0);
   }
-  rc = EmptyJournal(journal);
+  rc = Fs()->Truncate(h, 0);
+  if (rc != 0) return fail(rc, journal, 0);
+  rc = Fs()->Close(h);
   if (rc != 0) return Fail(rc, journal, 0);
   for (OpenFileEntry* e : files) {
     if (const uint8_t* status = e->pending.Find(0)) {
@@ -285,6 +291,16 @@ JournalRecovery Discard(const std::string& journal, std::string why) {
     r.file = journal;
   }
   WriteJournalReport(journal.c_str(), r.detail.c_str());
+  return r;
+}
+
+// Another program holds the journal or one of its files: it has the set open and the
+// journal is its own, so recovery leaves both alone (the open that follows is refused).
+JournalRecovery Busy(const std::string& file) {
+  JournalRecovery r;
+  r.outcome = JournalRecovery::Outcome::kBusy;
+  r.file = file;
+  r.detail = "held by another program";
   return r;
 }
 
@@ -401,6 +417,7 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
   platform::FileHandle h = platform::kNoHandle;
   int rc = fs->Open(journal, platform::FileAccess::kReadWrite,
                     platform::FileSharing::kCompatibility, &h);
+  if (rc == platform::kDosAccessDenied) return Busy(journal);
   if (rc != 0) return Failed(rc, journal, "journal cannot be opened");
   int64_t size = 0;
   rc = fs->Size(h, &size);
@@ -439,6 +456,10 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
   for (auto& [name, handle] : files) {
     rc = fs->Open(dir + name, platform::FileAccess::kReadWrite,
                   platform::FileSharing::kCompatibility, &handle);
+    if (rc == platform::kDosAccessDenied) {
+      out = Busy(dir + name);
+      break;
+    }
     if (rc != 0) {
       out = Failed(rc, dir + name, "file of the journal cannot be opened");
       break;

@@ -7,6 +7,7 @@
 //      journal also syncs the directory, so its entry survives a crash;
 //   2. the images are written in place and each changed file is synced;
 //   3. the journal is emptied (not synced: applying it again is harmless).
+// The journal stays open from step 1 to 3, so another program never reads it half made.
 // That is at most three fdatasync calls for a command on a data file and its index.
 //
 // On open (and in the verifier) a journal beside the files is recovered before anything
@@ -77,6 +78,7 @@ struct JournalRecovery {
     kApplied,    // a complete journal was applied again and emptied
     kDiscarded,  // an incomplete or damaged journal was emptied, with a report line
     kFailed,     // the journal or a file could not be read or written: `error`
+    kBusy,       // another program holds the journal or a file of it: left alone
   };
   Outcome outcome = Outcome::kNone;
   int error = 0;     // DOS code, or 100 / 101 for a failed or short read / write

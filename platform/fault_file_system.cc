@@ -169,6 +169,11 @@ int FaultFileSystem::Seek(FileHandle handle, int64_t offset, SeekOrigin origin, 
 
 int FaultFileSystem::Size(FileHandle handle, int64_t* size) { return base_->Size(handle, size); }
 
+int FaultFileSystem::Truncate(FileHandle handle, int64_t size) {
+  if (const Fault* f = Next(FaultOp::kTruncate)) return f->error;
+  return base_->Truncate(handle, size);
+}
+
 int FaultFileSystem::Close(FileHandle handle) {
   paths_.erase(handle);
   const Fault* f = Next(FaultOp::kClose);

@@ -1,6 +1,6 @@
 // A FileSystem that passes every call to another one and injects faults on request:
-// the Nth read, write, seek, commit, close, sync or directory sync fails with a chosen DOS
-// code, the Nth read or write moves fewer bytes than asked, and opens and creates of a
+// the Nth read, write, seek, commit, close, sync, directory sync or truncation fails with
+// a chosen DOS code, the Nth read or write moves fewer bytes than asked, and opens and creates of a
 // chosen path fail.
 //
 // It can also play a machine that crashes: with TrackDurability on it remembers, for every
@@ -26,8 +26,8 @@
 
 namespace tarno::platform {
 
-enum class FaultOp { kOpen, kRead, kWrite, kSeek, kCommit, kClose, kSync, kSyncDir };
-inline constexpr size_t kFaultOpCount = static_cast<size_t>(FaultOp::kSyncDir) + 1;
+enum class FaultOp { kOpen, kRead, kWrite, kSeek, kCommit, kClose, kSync, kSyncDir, kTruncate };
+inline constexpr size_t kFaultOpCount = static_cast<size_t>(FaultOp::kTruncate) + 1;
 
 class FaultFileSystem final : public FileSystem {
  public:
@@ -74,6 +74,7 @@ class FaultFileSystem final : public FileSystem {
   PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                            size_t count) override;
   int Size(FileHandle handle, int64_t* size) override;
+  int Truncate(FileHandle handle, int64_t size) override;
   int Close(FileHandle handle) override;
   int Commit(FileHandle handle) override;
   int Sync(FileHandle handle) override;

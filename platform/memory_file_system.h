@@ -37,6 +37,7 @@ class MemoryFileSystem final : public FileSystem {
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override;
   int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
   int Size(FileHandle handle, int64_t* size) override;
+  int Truncate(FileHandle handle, int64_t size) override;
   int Close(FileHandle handle) override;
   int Commit(FileHandle handle) override;
   // Every byte is as durable as it will ever be: both check the handle (the directory

@@ -1,10 +1,10 @@
 // The fault-injection sweep: for each record command that reshapes the files (an insert
 // that splits, deletes that merge with either neighbour, a delete that collapses the root,
-// an add that reuses a freed record, an update), every read, write, sync, directory sync
-// and close from the Nth on fails, for every N; then the machine "crashes" (every write not
-// yet synced is lost) and the files are opened again. They must hold exactly the state
-// before the command or exactly the state after it, with every earlier command, and the
-// verifier must find nothing wrong.
+// an add that reuses a freed record, an update), every read, write, sync, directory sync,
+// truncation and close from the Nth on fails, for every N; then the machine "crashes" (every write
+// not yet synced is lost) and the files are opened again. They must hold exactly the state before
+// the command or exactly the state after it, with every earlier command, and the verifier must find
+// nothing wrong.
 #include <gtest/gtest.h>
 
 #include <functional>

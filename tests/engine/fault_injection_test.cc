@@ -1,6 +1,6 @@
 // A whole workload over a data file and its index, run once for every read, write, seek,
-// sync, directory sync and close it makes, with that one call failing or moving too few bytes. Each
-// run must end in the fatal stop with the code that belongs to the fault, a report that
+// sync, directory sync, truncation and close it makes, with that one call failing or moving too few
+// bytes. Each run must end in the fatal stop with the code that belongs to the fault, a report that
 // names it and the fatal hook called exactly once; a single failed seek is retried and
 // changes nothing.
 #include <gtest/gtest.h>
@@ -196,7 +196,7 @@ TEST_F(FaultInjectionTest, EveryFailedOrShortTransferIsFatalWithItsCode) {
 }
 
 TEST_F(FaultInjectionTest, FailedSyncOrCloseIsFatalWithTheDosCode) {
-  for (FaultOp op : {FaultOp::kSync, FaultOp::kSyncDir, FaultOp::kClose}) {
+  for (FaultOp op : {FaultOp::kSync, FaultOp::kSyncDir, FaultOp::kTruncate, FaultOp::kClose}) {
     for (int64_t n = 1; n <= Count(op); ++n) {
       SCOPED_TRACE(std::to_string(static_cast<int>(op)) + " call " + std::to_string(n));
       const Outcome out = RunWorkload(
