@@ -147,7 +147,7 @@ class FaultInjectionTest : public ::testing::Test {
     ASSERT_GT(Count(FaultOp::kSync), 2);
     ASSERT_GT(Count(FaultOp::kSyncDir), 0);
   }
-  void TearDown() override { ResetEngineForTest(); }
+  void TearDown() override { support::ResetAllModulesForTest(); }
 
   int64_t Count(FaultOp op) const { return counts_[static_cast<size_t>(op)]; }
 

@@ -531,7 +531,7 @@ TEST(IndexFileSystemsTest, SameBytesOnPosixMemoryAndFaultInjectingFileSystems) {
       fs->Close(h);
     }
     platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
-    ResetEngineForTest();
+    support::ResetAllModulesForTest();
     return bytes;
   };
   platform::MemoryFileSystem memory;

@@ -166,6 +166,15 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     b[at] = static_cast<char>(b[at] ^ 0x40);
     return b;
   };
+  auto RandomBytes = [] {
+    std::string b;
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 300; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      b.push_back(static_cast<char>(x));
+    }
+    return b;
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -183,8 +192,7 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
        "OTHER.DAT"},
       {"a path for a name", EncodeJournal(1, {region("../SET.DAT", 0, 4)}), "names no file"},
       {"the journal itself", EncodeJournal(1, {region(kJournalName, 0, 4)}), "names no file"},
-      {"random bytes", std::string("\x93\x11zq\0\xff\x01\x02garbage-garbage-garbage-garb", 40),
-       "magic"},
+      {"random bytes", RandomBytes(), "magic"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
