@@ -465,6 +465,37 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
       break;
     }
   }
+  // Every file named must be an engine record file, and every region one whole record of
+  // it, as a commit writes them: anything else is no journal of this set.
+  std::string not_ours;
+  if (out.outcome == JournalRecovery::Outcome::kNone) {
+    std::map<std::string, int64_t> record_sizes;
+    for (auto& [name, handle] : files) {
+      uint8_t status[StatusRecord::kEncodedSize];
+      int64_t length = 0;
+      const StatusRecord header = WholeRead(handle, 0, status, sizeof status) == 0
+                                      ? StatusRecord::DecodeFrom(status)
+                                      : StatusRecord{};
+      if (fs->Size(handle, &length) != 0 || header.record_size < kMinRecordSize ||
+          header.record_size > kMaxRecordSize || length < header.record_size) {
+        not_ours = "journal names a file that is no record file: " + name;
+        break;
+      }
+      record_sizes[name] = header.record_size;
+    }
+    for (size_t i = 0; not_ours.empty() && i < regions.size(); ++i) {
+      const int64_t record_size = record_sizes[regions[i].name];
+      if (static_cast<int64_t>(regions[i].bytes.size()) != record_size ||
+          regions[i].offset % record_size != 0) {
+        not_ours =
+            "journal region " + std::to_string(i + 1) + " is not a record of " + regions[i].name;
+      }
+    }
+  }
+  if (!not_ours.empty()) {
+    for (auto& [name, handle] : files) fs->Close(handle);
+    return Discard(journal, not_ours);
+  }
   if (out.outcome == JournalRecovery::Outcome::kNone) {
     for (const JournalRegion& r : regions) {
       rc = WholeWrite(files[r.name], r.offset, r.bytes.data(), r.bytes.size());

@@ -11,11 +11,11 @@
 // That is at most three fdatasync calls for a command on a data file and its index.
 //
 // On open (and in the verifier) a journal beside the files is recovered before anything
-// is read: a complete one (its length and checksum hold, every region is sane and names a
-// file beside it) is applied again and emptied; anything else is discarded with a line in
-// the report file FTIOERR.OR and never applied in part. Either way the files are as one
-// whole command left them. It is a redo journal: it holds the new images, so recovery only
-// ever writes forward, and a crash during recovery simply recovers again.
+// is read: a complete one (its length and checksum hold, every region names a record file
+// beside it and is one whole record of it) is applied again and emptied; anything else is discarded
+// with a line in the report file FTIOERR.OR and never applied in part. Either way the files are as
+// one whole command left them. It is a redo journal: it holds the new images, so recovery only ever
+// writes forward, and a crash during recovery simply recovers again.
 //
 // Journal format (integers little-endian):
 //

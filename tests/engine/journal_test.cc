@@ -159,8 +159,9 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     r.bytes.assign(length, 'J');
     return r;
   };
+  fs_.SetContents("NOTES.TXT", "not a record file");
   const std::string good =
-      EncodeJournal(3, {region("SET.DAT", 32, 32), region("SET.K1", 1049, 10)});
+      EncodeJournal(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
   auto flipped = [&](size_t at) {
     std::string b = good;
     b[at] = static_cast<char>(b[at] ^ 0x40);
@@ -190,6 +191,10 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
       {"a region too long", EncodeJournal(1, {region("SET.DAT", 0, 5000)}), "beyond any"},
       {"a missing file", EncodeJournal(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)}),
        "OTHER.DAT"},
+      {"a region that is no record", EncodeJournal(1, {region("SET.DAT", 16, 32)}),
+       "is not a record of SET.DAT"},
+      {"a file that is no record file", EncodeJournal(1, {region("NOTES.TXT", 0, 4)}),
+       "no record file: NOTES.TXT"},
       {"a path for a name", EncodeJournal(1, {region("../SET.DAT", 0, 4)}), "names no file"},
       {"the journal itself", EncodeJournal(1, {region(kJournalName, 0, 4)}), "names no file"},
       {"random bytes", RandomBytes(), "magic"},
