@@ -111,8 +111,9 @@ void DropPendingChanges() {
   FileSetState& s = State();
   s.refused = true;
   for (auto& e : s.open) e->pending.clear();
+  // Clean pages may have been read from pending images: none of them stays.
   for (int n = 1; n <= kPageStackSlots; ++n) {
-    if (PageStackSlot(n).dirty != 0) FreePageSlot(n);
+    if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
   }
 }
 

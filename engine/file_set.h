@@ -100,8 +100,8 @@ std::string DirectoryOf(const std::string& path);
 // The name after the directory part.
 std::string BaseNameOf(const std::string& path);
 
-// The fatal path in single-user mode: drops every pending image and every changed page of
-// the page stack, and refuses every write until the engine is reset.
+// The fatal path in single-user mode: drops every pending image and every cached page,
+// and refuses every write until the engine is reset.
 void DropPendingChanges();
 
 // Forgets every registration and the refusal (registered with the start-up table's test

@@ -12,6 +12,7 @@
 #include "engine/file_set.h"
 #include "engine/index_file_internal.h"
 #include "engine/journal_internal.h"
+#include "engine/page_stack.h"
 #include "platform/dos_errors.h"
 #include "platform/file_system.h"
 #include "support/modules.h"
@@ -571,6 +572,25 @@ void ReleaseJournal(const char* name) {
 
 void CommitEngineFiles() {
   RunEngineStep(OpClass::kData, [] { CommitStep(); });
+}
+
+void DiscardEngineChanges() {
+  RunEngineStep(OpClass::kData, [] {
+    if (Latched() || EngineMultiUser() || ChangesRefused()) return;
+    const std::vector<OpenFileEntry*> entries = OpenFileEntries();
+    for (OpenFileEntry* e : entries) e->pending.clear();
+    for (int n = 1; n <= kPageStackSlots; ++n) {
+      if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
+    }
+    for (OpenFileEntry* e : entries) {
+      ReadHeader(*e->file);
+      if (Latched()) return;
+      if (e->index != nullptr) {
+        e->index->root_page = e->file->header.root_page;
+        e->index->path_depth = 0;
+      }
+    }
+  });
 }
 
 void ResetJournalForTest() { State() = JournalState{}; }

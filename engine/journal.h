@@ -71,6 +71,13 @@ static_assert(kFileNameMax <= 255, "a name length is one byte");
 // command; the flush and close operations of both file kinds call it too.
 void CommitEngineFiles();
 
+// Abandons the command in progress (single-user mode): every change the open files hold
+// is dropped, the cached pages with it, each file's status record is read again from the
+// disk (an index's root with it) and every index position is cleared, so the files and
+// the engine stand as at the last commit. Does nothing in shared mode, where every change
+// is already on the disk. Runs under RetryOrFail as the data-file operations do.
+void DiscardEngineChanges();
+
 // What recovery found beside a file.
 struct JournalRecovery {
   enum class Outcome {

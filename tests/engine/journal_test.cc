@@ -69,6 +69,30 @@ TEST_F(JournalTest, ChangesWaitForTheCommitAndReadsSeeThem) {
   EXPECT_EQ(Reopened(), want);
 }
 
+TEST_F(JournalTest, ADiscardedCommandLeavesTheLastCommit) {
+  Build(40);
+  RecordSet set;
+  set.Open();
+  const auto before = set.Contents();
+  const std::string data = Bytes("SET.DAT");
+  const std::string index = Bytes("SET.K1");
+  for (int n = 1; n <= 20; ++n) ASSERT_TRUE(set.Remove(SetKey(n)));  // merges, a new root
+  ASSERT_TRUE(set.Add("LATER", "x"));
+  DiscardEngineChanges();
+  EXPECT_EQ(set.Contents(), before);
+  EXPECT_EQ(UsedRecordCount(set.data), 40);
+  // The engine goes on from the last commit.
+  ASSERT_TRUE(set.Add("AFTER", "y"));
+  CommitEngineFiles();
+  EXPECT_TRUE(set.Verify().Ok()) << set.Verify().Report();
+  set.Close();
+  auto want = before;
+  want["AFTER"] = "y";
+  EXPECT_EQ(Reopened(), want);
+  EXPECT_NE(Bytes("SET.DAT"), data);
+  EXPECT_NE(Bytes("SET.K1"), index);
+}
+
 TEST_F(JournalTest, ACommandCostsAtMostThreeSyncsAndNoneWhilePending) {
   Build(40);
   platform::FaultFileSystem counting(&fs_);
