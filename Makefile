@@ -72,7 +72,8 @@ bench: build
 # Builds the fuzz targets with clang and gives each a short run over its seed corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file manual_file menu_file resource_source
+FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file \
+           manual_file menu_file resource_source journal_recovery
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF

@@ -4,9 +4,10 @@
 // each record, random deletes of half the keys).
 //
 // The engine runs single-user, one data file and one index, with one flush of both at the
-// end of each phase. SQLite holds a rowid table with a UNIQUE index on the key,
-// journal_mode=OFF, synchronous=OFF, one transaction per phase and its default cache.
-// Both work on files in one fresh directory under $TMPDIR (default /tmp).
+// end of each phase (each flush commits: the phase's changes go through the journal). SQLite holds
+// a rowid table with a UNIQUE index on the key, journal_mode=OFF, synchronous=OFF, one transaction
+// per phase and its default cache. Both work on files in one fresh directory under $TMPDIR (default
+// /tmp).
 //
 // One line per size and phase:
 //   bench engine n=100000 phase=insert tarno=512345 sqlite=352449 ratio=1.45
@@ -15,6 +16,11 @@
 // writes per operation as its file layer counts them). Targets at n=100000: insert at
 // least 1.3 x SQLite, lookup and delete at least 2 x, scan at least 2.5 x, and a lookup
 // at most 3.0 reads (2.0 pages and the record).
+//
+// Then the cost of a durable record command: 300 adds with their keys, each committed on
+// its own as the application commits (journal, files, at most three syncs), in
+// microseconds per command:
+//   bench engine n=100000 phase=commit-per-op us=2150.3
 //
 // Usage: engine_bench [--n N]   (without --n: 10000, 100000 and 1000000)
 #include <sqlite3.h>
@@ -34,6 +40,7 @@
 #include "engine/data_file_internal.h"
 #include "engine/engine.h"
 #include "engine/index_file.h"
+#include "engine/journal.h"
 #include "platform/exit.h"
 #include "platform/files/file_system.h"
 #include "screen/keyboard.h"
@@ -114,7 +121,11 @@ volatile uint64_t sink = 0;
 
 // --- This engine ---
 
-void RunEngine(const Data& d, const std::string& dir, PhaseResult out[kPhaseCount]) {
+// Record commands committed one by one after the four phases.
+constexpr size_t kCommitCommands = 300;
+
+void RunEngine(const Data& d, const std::string& dir, PhaseResult out[kPhaseCount],
+               double* commit_us) {
   const std::string data_name = dir + "/BENCH.DAT";
   const std::string index_name = dir + "/BENCH.K1";
   DataFile data;
@@ -179,6 +190,20 @@ void RunEngine(const Data& d, const std::string& dir, PhaseResult out[kPhaseCoun
       DeleteRecord(data, ref);
     }
   });
+  // Record commands as the application runs them: an add and its key, then a commit,
+  // which makes the command durable (journal, files, at most three syncs).
+  const size_t commands = std::min<size_t>(kCommitCommands, n);
+  const auto start = Clock::now();
+  for (size_t c = 0; c < commands; ++c) {
+    int32_t number = 0;
+    std::string name = d.keys[d.delete_order[c % d.delete_order.size()]];
+    AddRecord(data, &number, image.For(name));
+    std::memcpy(key, name.c_str(), kKeyLength + 1);
+    InsertKey(index, number, key);
+    if (!EngineOk()) Die("engine insert of a deleted key failed");
+    CommitEngineFiles();
+  }
+  *commit_us = Seconds(start) * 1e6 / static_cast<double>(commands);
   CloseIndexFile(index);
   CloseDataFile(data);
   unlink(data_name.c_str());
@@ -273,7 +298,8 @@ void RunSize(size_t n) {
   if (mkdtemp(dir.data()) == nullptr) Die("cannot make a directory for the files");
   const Data d = MakeData(n, 20261222u + static_cast<uint32_t>(n));
   PhaseResult tarno[kPhaseCount], sqlite[kPhaseCount];
-  RunEngine(d, dir, tarno);
+  double commit_us = 0;
+  RunEngine(d, dir, tarno, &commit_us);
   RunSqlite(d, dir, sqlite);
   rmdir(dir.c_str());
   for (int p = 0; p < kPhaseCount; ++p) {
@@ -283,6 +309,7 @@ void RunSize(size_t n) {
         n, kPhaseNames[p], tarno[p].ops_per_s, sqlite[p].ops_per_s,
         tarno[p].ops_per_s / sqlite[p].ops_per_s, tarno[p].reads_per_op, tarno[p].writes_per_op);
   }
+  std::printf("bench engine n=%zu phase=commit-per-op us=%.1f\n", n, commit_us);
   std::fflush(stdout);
 }
 

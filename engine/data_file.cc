@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
+#include "engine/file_set.h"
+#include "engine/journal_internal.h"
 #include "platform/files/dos_errors.h"
 #include "support/modules.h"
 
@@ -52,10 +55,28 @@ bool SeekFailed(const platform::PositionedResult& r) {
   return true;
 }
 
-// One positioned transfer of record n, as ReadRecordAt and WriteRecordAt describe.
-void Transfer(DataFile& file, int32_t record, void* read_to, const void* write_from) {
+// One positioned transfer of record n, as ReadRecordAt and WriteRecordAt describe. In
+// single-user mode a write becomes the record's pending image and a read of a record
+// with one gets it; `to_disk` goes to the file all the same.
+void Transfer(DataFile& file, int32_t record, void* read_to, const void* write_from,
+              bool to_disk = false) {
   if (Latched()) return;
   const bool write = write_from != nullptr;
+  if (!to_disk && record >= 0 && !EngineMultiUser()) {
+    // After a fatal error nothing more reaches the files: they stay as last committed.
+    if (write && ChangesRefused()) return;
+    if (HoldsChanges(file)) {
+      if (write) {
+        WritePending(file, record, write_from);
+        ++Counts().writes;
+        return;
+      }
+      if (ReadPending(file, record, read_to)) {
+        ++Counts().reads;
+        return;
+      }
+    }
+  }
   const int64_t offset = int64_t{record} * file.record_size;
   // Another program's region lock on these bytes fails the transfer as DOS would. Only
   // shared mode needs to look: a file opened single-user is not open in another program.
@@ -105,10 +126,14 @@ bool ChainMember(const DataFile& file, int32_t record) {
 
 void CreateStep(DataFile& file, const char* name, uint16_t record_size) {
   if (Latched()) return;
+  RecoverBeforeOpen(name);
+  if (Latched()) return;
   SetEngineOk(CreateRecordFile(file, name, record_size) == 0);
 }
 
 void OpenStep(DataFile& file, const char* name, uint16_t record_size) {
+  if (Latched()) return;
+  RecoverBeforeOpen(name);
   if (Latched()) return;
   const int rc = OpenRecordFile(file, name, record_size);
   if (rc != 0) {
@@ -289,8 +314,22 @@ int CreateRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file.header = StatusRecord{};
   file.header.record_size = record_size;
   file.header.EncodeTo(work);
-  WriteRecordAt(file, 0, work);
+  // A new file is whole on the disk at once, its directory entry included: a crash before
+  // the first commit must not leave a file too short to open.
+  Transfer(file, 0, nullptr, work, /*to_disk=*/true);
   file.record_count = 1;
+  if (Latched()) return 0;
+  int sync = Fs()->Sync(handle);
+  if (sync == 0) {
+    const std::string dir = DirectoryOf(name);
+    sync = Fs()->SyncDirectory(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
+  }
+  if (sync != 0) {
+    SetEngineError(sync);
+    CheckEngineError(file, 0);
+    return 0;
+  }
+  RegisterOpenFile(file, work);
   return 0;
 }
 
@@ -306,6 +345,7 @@ int OpenRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file.handle = handle;
   SetEngineOk(true);
   ReadHeader(file);
+  if (!Latched()) RegisterOpenFile(file, EngineWorkBuffer());
   return 0;
 }
 
@@ -313,6 +353,8 @@ void CloseHandleStep(DataFile& file) {
   if (Latched()) return;
   const int rc = Fs()->Close(file.handle);
   file.handle = platform::kNoHandle;
+  ForgetOpenFile(file);
+  ReleaseJournal(file.file_name);
   if (rc != 0) {
     SetEngineError(rc);
     CheckEngineError(file, 0);
@@ -332,6 +374,7 @@ void CloseRecordFile(DataFile& file) {
   if (Latched()) return;
   if (EngineMultiUser()) ReadHeader(file);
   WriteHeader(file);
+  CommitStep();
   CloseHandleStep(file);
 }
 
@@ -339,7 +382,9 @@ void FlushRecordFile(DataFile& file) {
   if (Latched()) return;
   if (EngineMultiUser()) ReadHeader(file);
   WriteHeader(file);
-  CommitHandleStep(file);
+  CommitStep();
+  // In single-user mode the commit has synced every file it wrote.
+  if (EngineMultiUser()) CommitHandleStep(file);
 }
 
 void DeleteFileByName(DataFile& file) {

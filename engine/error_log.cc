@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/errors_internal.h"
 #include "platform/files/file_system.h"
 #include "platform/front_end.h"
 
@@ -38,6 +39,33 @@ void WriteText(platform::FileSystem* fs, platform::FileHandle handle, const std:
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the report file with `text`; failures are silent.
+void ReplaceReport(const std::string& text) {
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  platform::FileHandle handle = platform::kNoHandle;
+  if (fs->Create(kErrorLogName, &handle) != 0) return;
+  fs->Close(handle);
+  if (fs->Open(kErrorLogName, platform::FileAccess::kReadWrite,
+               platform::FileSharing::kCompatibility, &handle) != 0) {
+    return;
+  }
+  WriteText(fs, handle, text);
+  fs->Close(handle);
+}
+
+}  // namespace
+
+void WriteJournalReport(const char* journal_name, const char* reason) {
+  std::string text = "Database journal discarded at ";
+  text += CtimeText(platform::Now());
+  text += "\r\n\r\n";
+  text += std::string(reason != nullptr ? reason : "") + "\r\n\r\n";
+  text += "File: " + std::string(journal_name != nullptr ? journal_name : "") + "\r\n";
+  ReplaceReport(text);
+}
 
 void WriteErrorLog(const char* file_name, int32_t record) {
   platform::FileSystem* fs = platform::CurrentFileSystem();

@@ -8,6 +8,7 @@
 
 #include "engine/data_file.h"
 #include "engine/errors_internal.h"
+#include "engine/file_set.h"
 
 namespace tarno::engine {
 namespace {
@@ -143,6 +144,8 @@ bool RetryOrFail(int16_t& counter, bool ask) {
   }
   if (counter >= 0) ClearEngineErrors();
   if (!fatal) return true;
+  // The command in progress never reaches the files: they keep the last commit.
+  DropPendingChanges();
   if (s.fatal_hook != nullptr && !s.hook_called) {
     s.hook_called = true;
     s.fatal_hook();

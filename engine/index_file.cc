@@ -4,7 +4,9 @@
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
+#include "engine/file_set.h"
 #include "engine/index_file_internal.h"
+#include "engine/journal_internal.h"
 #include "engine/page_stack.h"
 
 namespace tarno::engine {
@@ -449,14 +451,17 @@ void RemoveStep(IndexFile& index, int32_t* ref, char* key) {
   index.path_depth = 0;
 }
 
+// Close and flush both commit: in single-user mode everything every open file holds
+// reaches the disk through the journal; in shared mode the handle is committed.
 void CloseStep(IndexFile& index, bool close) {
   if (Latched()) return;
   RereadRoot(index);
   WriteBackPages(index);
   WriteHeader(index.data);
+  CommitStep();
   if (close) {
     CloseHandleStep(index.data);
-  } else {
+  } else if (EngineMultiUser()) {
     CommitHandleStep(index.data);
   }
 }
@@ -558,6 +563,18 @@ void ReleasePage(IndexFile& index, PageImage* image) {
   FreePageSlot(n);
 }
 
+void StageDirtyPages() {
+  for (int n = 1; n <= kPageStackSlots; ++n) {
+    if (Latched()) return;
+    PageSlot& slot = PageStackSlot(n);
+    if (slot.dirty == 0 || slot.owner == nullptr) continue;
+    PageImage disk_form = slot.image;
+    CompactPage(disk_form, slot.owner->key_length);
+    WriteRecordAt(slot.owner->data, slot.page_number, disk_form.bytes);
+    if (!Latched()) slot.dirty = 0;
+  }
+}
+
 void WriteBackPages(IndexFile& index) {
   if (Latched()) return;
   for (int n = 1; n <= kPageStackSlots; ++n) {
@@ -573,6 +590,8 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
   key_length = ClampKeyLength(key_length);
   RunEngineStep(OpClass::kData, [&] {
     if (Latched()) return;
+    RecoverBeforeOpen(name);
+    if (Latched()) return;
     ForgetPages(index);
     index = IndexFile{};
     const int code =
@@ -585,6 +604,7 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
     if (Latched()) return;
     index.allow_duplicates = allow_duplicates ? 1 : 0;
     index.key_length = key_length;
+    RegisterIndexOf(index);
     SetEngineOk(true);
   });
 }
@@ -592,6 +612,8 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
 void OpenIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool allow_duplicates) {
   key_length = ClampKeyLength(key_length);
   RunEngineStep(OpClass::kData, [&] {
+    if (Latched()) return;
+    RecoverBeforeOpen(name);
     if (Latched()) return;
     ForgetPages(index);
     index = IndexFile{};
@@ -612,6 +634,7 @@ void OpenIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool 
     index.key_length = key_length;
     index.root_page = index.data.header.root_page;
     index.path_depth = 0;
+    RegisterIndexOf(index);
   });
 }
 

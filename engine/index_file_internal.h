@@ -27,6 +27,9 @@ void MarkPageChanged(IndexFile& index, PageImage* image);
 void ReleasePage(IndexFile& index, PageImage* image);
 // Writes back and frees every slot of this index; copies root_page into the header.
 void WriteBackPages(IndexFile& index);
+// Writes every changed page of every index (single-user mode: into its file's pending
+// images) and keeps it cached, clean; the commit's first step.
+void StageDirtyPages();
 
 }  // namespace tarno::engine
 

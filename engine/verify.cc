@@ -4,7 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/file_set.h"
 #include "engine/index_page.h"
+#include "engine/journal.h"
 #include "platform/files/file_system.h"
 
 namespace tarno::engine {
@@ -63,6 +65,18 @@ class Verifier {
   }
 
   VerifyResult Run() {
+    // The files as the last whole command left them: a journal beside them is recovered
+    // first, as every open does, unless this program has files of that directory open
+    // (then the journal is its own and empty between commits).
+    for (const std::string* name : {&o_.data_name, &o_.index_name}) {
+      if (name->empty() || DirectoryHasOpenFiles(*name)) continue;
+      const JournalRecovery j = RecoverJournal(*name);
+      if (j.outcome == JournalRecovery::Outcome::kApplied) r_.journal_applied = true;
+      if (j.outcome == JournalRecovery::Outcome::kFailed) {
+        Problem("the journal beside " + *name + " could not be recovered: " + j.detail + " (" +
+                j.file + ", error " + Num(j.error) + ")");
+      }
+    }
     if (!o_.data_name.empty()) CheckData();
     if (!o_.index_name.empty()) CheckIndex();
     if (data_ok_ && index_ok_) CheckReferences();

@@ -1,7 +1,9 @@
 // The structural verifier: walks a data file and its index as they stand on disk and
 // reports, in words, every rule of the two formats that the files break.
 //
-// It reads the files itself, read-only, through the current file system, and keeps no
+// Before it reads, it recovers the journal beside the files (engine/journal.h) as every
+// open does, so it sees them as the last whole command left them; apart from that it
+// reads the files itself, read-only, through the current file system, and keeps no
 // engine state: damage never takes the fatal path here, and the walk is bounded (every
 // page and record is visited at most once, the tree at most 16 levels deep), so a
 // damaged or hostile file gives a list of problems, never a crash or an endless loop.
@@ -48,6 +50,7 @@ struct VerifyResult {
   int64_t tree_pages = 0;
   int32_t depth = 0;  // levels of the tree, 0 when empty
   int64_t live_records = 0;
+  bool journal_applied = false;  // recovery applied a journal beside the files first
 
   bool Ok() const { return problem_count == 0; }
   // The problems one per line, or "no problems found", with the figures.

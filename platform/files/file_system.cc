@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "platform/files/dos_errors.h"
@@ -203,7 +204,18 @@ class PosixFs final : public FileSystem {
   }
 
   int Create(const std::string& path, FileHandle* handle) override {
-    const int err = OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    // The sharing lock comes before the truncation, so that a file another program holds
+    // is refused whole instead of emptied under it.
+    int err = OpenPath(path, O_RDWR | O_CREAT, handle);
+    if (err == kDosOk) {
+      err = TakeSharingLock(handle, FileAccess::kReadWrite, FileSharing::kCompatibility);
+    }
+    if (err == kDosOk && ftruncate(*handle, 0) != 0) {
+      err = Errno();
+      ReleaseSharingLock(*handle);
+      close(*handle);
+      *handle = kNoHandle;
+    }
     mappings_.ForgetSizes();
     if (err == kDosOk) mappings_.Start(*handle, true);
     return err;
@@ -214,7 +226,8 @@ class PosixFs final : public FileSystem {
     int flags = access == FileAccess::kRead    ? O_RDONLY
                 : access == FileAccess::kWrite ? O_WRONLY
                                                : O_RDWR;
-    const int err = OpenPath(path, flags, handle);
+    int err = OpenPath(path, flags, handle);
+    if (err == kDosOk) err = TakeSharingLock(handle, access, sharing);
     // Other programs may change a file opened for sharing under us, size and all: that
     // one is read and written through its descriptor only.
     if (err == kDosOk && access != FileAccess::kWrite && sharing != FileSharing::kDenyNone) {
@@ -276,9 +289,23 @@ class PosixFs final : public FileSystem {
     return kDosOk;
   }
 
+  int Truncate(FileHandle handle, int64_t size) override {
+    if (handle < 0) return kDosInvalidHandle;
+    if (size < 0) return kDosGeneralFailure;
+    int r;
+    do {
+      r = ftruncate(handle, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return TransferError(handle);
+    // Every handle of the file may see the new length.
+    mappings_.ForgetSizes();
+    return kDosOk;
+  }
+
   int Close(FileHandle handle) override {
     if (handle < 0) return kDosInvalidHandle;
     mappings_.Release(handle);
+    ReleaseSharingLock(handle);
     // On Linux the descriptor is gone even when close reports EINTR: never retry.
     if (close(handle) != 0 && errno != EINTR) return Errno();
     return kDosOk;
@@ -293,6 +320,35 @@ class PosixFs final : public FileSystem {
       return Errno();
     }
     return kDosOk;
+  }
+
+  int Sync(FileHandle handle) override {
+    if (handle < 0) return kDosInvalidHandle;
+    int r;
+    do {
+      r = fdatasync(handle);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      if (errno == EINVAL || errno == EROFS) return kDosOk;  // a device or pipe
+      return Errno();
+    }
+    return kDosOk;
+  }
+
+  int SyncDirectory(const std::string& path) override {
+    const std::string dir = path.empty() ? "." : path;
+    int fd;
+    do {
+      fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorForPath(errno, dir);
+    int r;
+    do {
+      r = fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    const int err = r != 0 && errno != EINVAL && errno != EROFS ? Errno() : kDosOk;
+    close(fd);
+    return err;
   }
 
   int Delete(const std::string& path) override {
@@ -362,6 +418,80 @@ class PosixFs final : public FileSystem {
     return fcntl(handle, set ? F_SETLK : F_GETLK, fl);
   }
 
+  // The DOS sharing mode of an open, as a lock on the byte at kSharingLockOffset held for
+  // the whole program: exclusive once any of its opens of the file writes without sharing
+  // (compatibility, deny-all, deny-read, deny-write), shared while they all read or share.
+  // Opens within the program do not conflict with each other, as DOS lets one program open
+  // a file in compatibility mode any number of times. The lock lives on a duplicate of the
+  // first open's descriptor (an open-file-description lock, so closing the caller's handle
+  // keeps it) until the program's last handle of the file closes. A write-only open that
+  // shares takes no part: it cannot hold a shared lock. On a conflict with another
+  // program the descriptor is closed again and the open answers 5.
+  int TakeSharingLock(FileHandle* handle, FileAccess access, FileSharing sharing) {
+    const bool exclusive = access != FileAccess::kRead && sharing != FileSharing::kDenyNone;
+    if (!exclusive && access == FileAccess::kWrite) return kDosOk;
+    struct stat st;
+    if (fstat(*handle, &st) != 0 || !S_ISREG(st.st_mode)) return kDosOk;  // a device
+    const FileKey key{st.st_dev, st.st_ino};
+    auto refuse = [&](int err) {
+      close(*handle);
+      *handle = kNoHandle;
+      return err;
+    };
+    auto it = holders_.find(key);
+    if (it == holders_.end()) {
+      struct flock fl = Region(exclusive ? F_WRLCK : F_RDLCK, kSharingLockOffset, 1);
+      if (LockCall(*handle, /*set=*/true, &fl) != 0) return refuse(LockError());
+      const int holder = fcntl(*handle, F_DUPFD_CLOEXEC, 0);
+      if (holder < 0) return refuse(Errno());
+      holders_[key] = Holder{holder, exclusive, 1};
+      handle_keys_[*handle] = key;
+      return kDosOk;
+    }
+    Holder& h = it->second;
+    if (exclusive && !h.exclusive) {
+      // The program's shared lock becomes exclusive: on the holder when it can write,
+      // else on this descriptor, which then becomes the holder.
+      struct flock fl = Region(F_WRLCK, kSharingLockOffset, 1);
+      if (LockCall(h.fd, /*set=*/true, &fl) == 0) {
+        h.exclusive = true;
+      } else if (errno == EBADF) {
+        struct flock off = Region(F_UNLCK, kSharingLockOffset, 1);
+        LockCall(h.fd, /*set=*/true, &off);
+        struct flock mine = Region(F_WRLCK, kSharingLockOffset, 1);
+        if (LockCall(*handle, /*set=*/true, &mine) != 0) {
+          const int err = LockError();
+          struct flock back = Region(F_RDLCK, kSharingLockOffset, 1);
+          LockCall(h.fd, /*set=*/true, &back);
+          return refuse(err);
+        }
+        const int holder = fcntl(*handle, F_DUPFD_CLOEXEC, 0);
+        if (holder < 0) return refuse(Errno());
+        close(h.fd);
+        h.fd = holder;
+        h.exclusive = true;
+      } else {
+        return refuse(LockError());
+      }
+    }
+    ++h.count;
+    handle_keys_[*handle] = key;
+    return kDosOk;
+  }
+
+  // Drops the handle's part in its file's sharing lock; the last one releases it.
+  void ReleaseSharingLock(FileHandle handle) {
+    auto k = handle_keys_.find(handle);
+    if (k == handle_keys_.end()) return;
+    auto it = holders_.find(k->second);
+    handle_keys_.erase(k);
+    if (it == holders_.end() || --it->second.count > 0) return;
+    close(it->second.fd);
+    holders_.erase(it);
+  }
+
+  static int LockError() { return errno == EACCES || errno == EAGAIN ? kDosAccessDenied : Errno(); }
+
   static int OpenPath(const std::string& path, int flags, FileHandle* handle) {
     *handle = kNoHandle;
     int fd;
@@ -400,7 +530,20 @@ class PosixFs final : public FileSystem {
     return Errno();
   }
 
+  struct FileKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const FileKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+  };
+  struct Holder {
+    int fd = -1;  // a duplicate of one of the program's descriptors, holding the lock
+    bool exclusive = false;
+    int count = 0;  // the program's handles of the file that take part
+  };
+
   Mappings mappings_;
+  std::map<FileKey, Holder> holders_;
+  std::map<FileHandle, FileKey> handle_keys_;
 };
 
 struct FileSystemState {

@@ -21,9 +21,15 @@ inline constexpr FileHandle kNoHandle = -1;
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
 
-// DOS sharing modes. They are accepted and not enforced: POSIX has no mandatory sharing,
-// and a shared mode that needs protection uses region locks.
+// DOS sharing modes. The POSIX file system enforces them between open files (of this
+// program and of others) through a lock on one byte far past any record,
+// kSharingLockOffset: an open for writing in any mode but deny-none takes it exclusively,
+// any other open (deny-none, or for reading only) takes it shared. An open or create that
+// meets a conflicting holder fails with 5 and touches nothing. The in-memory file system
+// accepts the modes without enforcing them.
 enum class FileSharing { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+
+inline constexpr int64_t kSharingLockOffset = int64_t{1} << 62;
 
 enum class SeekOrigin { kStart, kCurrent, kEnd };
 
@@ -40,7 +46,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Creates the file, or truncates it when it exists, and opens it for reading and
-  // writing with the pointer at 0. On failure *handle is kNoHandle.
+  // writing with the pointer at 0, in the compatibility sharing mode. A file that another
+  // open holds is refused (5) before anything is cut. On failure *handle is kNoHandle.
   virtual int Create(const std::string& path, FileHandle* handle) = 0;
 
   // Opens an existing file with the pointer at 0; never creates one. A missing file
@@ -72,12 +79,31 @@ class FileSystem {
   // Current length of the open file in bytes.
   virtual int Size(FileHandle handle, int64_t* size) = 0;
 
+  // Sets the length of the open file: cut short, or grown with zero bytes. The default
+  // answers 1 (no such function).
+  virtual int Truncate(FileHandle handle, int64_t size) {
+    (void)handle, (void)size;
+    return 1;
+  }
+
   // Closes the handle and releases its region locks. The handle is invalid afterwards,
   // even when an error is reported.
   virtual int Close(FileHandle handle) = 0;
 
   // Commits the file's data and length to the disk without closing it.
   virtual int Commit(FileHandle handle) = 0;
+
+  // Makes the file's data and length durable: once it answers 0, a crash of the machine
+  // no longer loses what was written through any handle of the file. The default is
+  // Commit.
+  virtual int Sync(FileHandle handle) { return Commit(handle); }
+
+  // Makes the entries of the directory `path` durable (files created in it, deleted or
+  // renamed there); an empty path is the current directory. The default does nothing.
+  virtual int SyncDirectory(const std::string& path) {
+    (void)path;
+    return 0;
+  }
 
   // Deletes a file by name. Handles still open on it keep working on the old contents.
   virtual int Delete(const std::string& path) = 0;

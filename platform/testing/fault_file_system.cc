@@ -51,17 +51,66 @@ int FaultFileSystem::OpenFault(const std::string& path) {
   return it->second;
 }
 
+void FaultFileSystem::TrackDurability() {
+  track_ = true;
+  durable_.clear();
+}
+
+std::string FaultFileSystem::ReadAll(const std::string& path, bool* exists) {
+  *exists = false;
+  std::string bytes;
+  FileHandle h = kNoHandle;
+  if (base_->Open(path, FileAccess::kRead, FileSharing::kDenyNone, &h) != 0) return bytes;
+  *exists = true;
+  int64_t size = 0;
+  if (base_->Size(h, &size) == 0 && size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    const PositionedResult r = base_->ReadAt(h, 0, bytes.data(), bytes.size());
+    bytes.resize(r.moved);
+  }
+  base_->Close(h);
+  return bytes;
+}
+
+void FaultFileSystem::Touch(const std::string& path) {
+  if (!track_ || durable_.count(path) != 0) return;
+  Durable d;
+  d.bytes = ReadAll(path, &d.exists);
+  durable_.emplace(path, std::move(d));
+}
+
+void FaultFileSystem::DropUnsyncedWrites() {
+  for (const auto& [path, d] : durable_) {
+    if (!d.exists) {
+      base_->Delete(path);
+      continue;
+    }
+    FileHandle h = kNoHandle;
+    if (base_->Create(path, &h) != 0) continue;
+    if (!d.bytes.empty()) base_->WriteAt(h, 0, d.bytes.data(), d.bytes.size());
+    base_->Close(h);
+  }
+  durable_.clear();
+  paths_.clear();
+}
+
 int FaultFileSystem::Create(const std::string& path, FileHandle* handle) {
   *handle = kNoHandle;
   if (int e = OpenFault(path); e != 0) return e;
-  return base_->Create(path, handle);
+  Touch(path);
+  const int r = base_->Create(path, handle);
+  if (r == 0 && track_) paths_[*handle] = path;
+  return r;
 }
 
 int FaultFileSystem::Open(const std::string& path, FileAccess access, FileSharing sharing,
                           FileHandle* handle) {
   *handle = kNoHandle;
   if (int e = OpenFault(path); e != 0) return e;
-  return base_->Open(path, access, sharing, handle);
+  Touch(path);
+  const int r = base_->Open(path, access, sharing, handle);
+  if (r == 0 && track_) paths_[*handle] = path;
+  return r;
 }
 
 int FaultFileSystem::Read(FileHandle handle, void* buffer, size_t count, size_t* moved) {
@@ -120,7 +169,13 @@ int FaultFileSystem::Seek(FileHandle handle, int64_t offset, SeekOrigin origin, 
 
 int FaultFileSystem::Size(FileHandle handle, int64_t* size) { return base_->Size(handle, size); }
 
+int FaultFileSystem::Truncate(FileHandle handle, int64_t size) {
+  if (const Fault* f = Next(FaultOp::kTruncate)) return f->error;
+  return base_->Truncate(handle, size);
+}
+
 int FaultFileSystem::Close(FileHandle handle) {
+  paths_.erase(handle);
   const Fault* f = Next(FaultOp::kClose);
   int r = base_->Close(handle);
   return f != nullptr ? f->error : r;
@@ -131,9 +186,42 @@ int FaultFileSystem::Commit(FileHandle handle) {
   return base_->Commit(handle);
 }
 
-int FaultFileSystem::Delete(const std::string& path) { return base_->Delete(path); }
+int FaultFileSystem::Sync(FileHandle handle) {
+  if (const Fault* f = Next(FaultOp::kSync)) return f->error;
+  const int r = base_->Sync(handle);
+  if (r == 0 && track_) {
+    auto it = paths_.find(handle);
+    if (it != paths_.end()) {
+      bool exists = false;
+      std::string bytes = ReadAll(it->second, &exists);
+      if (exists) durable_[it->second].bytes = std::move(bytes);
+    }
+  }
+  return r;
+}
+
+int FaultFileSystem::SyncDirectory(const std::string& path) {
+  if (const Fault* f = Next(FaultOp::kSyncDir)) return f->error;
+  const int r = base_->SyncDirectory(path);
+  if (r == 0 && track_) {
+    const std::string prefix = path.empty() || path == "." ? "" : path + "/";
+    for (auto& [name, d] : durable_) {
+      const size_t slash = name.rfind('/');
+      const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+      if (dir == prefix) d.exists = base_->Exists(name);
+    }
+  }
+  return r;
+}
+
+int FaultFileSystem::Delete(const std::string& path) {
+  Touch(path);
+  return base_->Delete(path);
+}
 
 int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
+  Touch(from);
+  Touch(to);
   return base_->Rename(from, to);
 }
 

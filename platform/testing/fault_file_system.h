@@ -1,6 +1,12 @@
 // A FileSystem that passes every call to another one and injects faults on request:
-// the Nth read, write, seek, commit or close fails with a chosen DOS code, the Nth read or
-// write moves fewer bytes than asked, and opens and creates of a chosen path fail.
+// the Nth read, write, seek, commit, close, sync, directory sync or truncation fails with
+// a chosen DOS code, the Nth read or write moves fewer bytes than asked, and opens and creates of a
+// chosen path fail.
+//
+// It can also play a machine that crashes: with TrackDurability on it remembers, for every
+// path it has seen, what a crash would leave (the bytes as of the last Sync of the file, and
+// the file itself only once it existed before or its directory was synced), and
+// DropUnsyncedWrites puts every such file back to that.
 //
 // Calls are counted per operation from the last ResetCounters (or construction); the
 // first call is number 1. A fault armed for call N applies to that call only, or to it
@@ -20,8 +26,8 @@
 
 namespace tarno::platform {
 
-enum class FaultOp { kOpen, kRead, kWrite, kSeek, kCommit, kClose };
-inline constexpr size_t kFaultOpCount = static_cast<size_t>(FaultOp::kClose) + 1;
+enum class FaultOp { kOpen, kRead, kWrite, kSeek, kCommit, kClose, kSync, kSyncDir, kTruncate };
+inline constexpr size_t kFaultOpCount = static_cast<size_t>(FaultOp::kTruncate) + 1;
 
 class FaultFileSystem final : public FileSystem {
  public:
@@ -43,6 +49,14 @@ class FaultFileSystem final : public FileSystem {
 
   void ClearFaults();
 
+  // Starts remembering what a crash would leave of every file touched from now on; a file
+  // counts as durable as it stands when first touched.
+  void TrackDurability();
+  // The crash: every file touched since TrackDurability goes back to its durable state
+  // (deleted when its directory entry never became durable), and tracking starts afresh
+  // from there. Call it with no handle open.
+  void DropUnsyncedWrites();
+
   // Calls of `op` since the last reset, the failing and short ones included.
   int64_t Count(FaultOp op) const;
   // Faults that took effect since the last reset.
@@ -60,8 +74,11 @@ class FaultFileSystem final : public FileSystem {
   PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                            size_t count) override;
   int Size(FileHandle handle, int64_t* size) override;
+  int Truncate(FileHandle handle, int64_t size) override;
   int Close(FileHandle handle) override;
   int Commit(FileHandle handle) override;
+  int Sync(FileHandle handle) override;
+  int SyncDirectory(const std::string& path) override;
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
@@ -83,7 +100,18 @@ class FaultFileSystem final : public FileSystem {
   const Fault* Next(FaultOp op);
   int OpenFault(const std::string& path);
 
+  // What a crash leaves of one path.
+  struct Durable {
+    bool exists = false;  // the directory entry is durable
+    std::string bytes;    // the contents as of the last sync (or the first touch)
+  };
+  void Touch(const std::string& path);
+  std::string ReadAll(const std::string& path, bool* exists);
+
   FileSystem* base_;
+  bool track_ = false;
+  std::map<std::string, Durable> durable_;
+  std::map<FileHandle, std::string> paths_;
   std::vector<Fault> faults_;
   std::map<std::string, int> failing_paths_;
   std::array<int64_t, kFaultOpCount> counts_ = {};

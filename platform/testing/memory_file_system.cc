@@ -110,6 +110,19 @@ int MemoryFileSystem::Size(FileHandle handle, int64_t* size) {
   return kDosOk;
 }
 
+int MemoryFileSystem::Truncate(FileHandle handle, int64_t size) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return kDosInvalidHandle;
+  if (f->access == FileAccess::kRead) return kDosAccessDenied;
+  if (size < 0 || size > kMaxFileSize) return kDosGeneralFailure;
+  try {
+    f->node->bytes.resize(static_cast<size_t>(size), '\0');
+  } catch (const std::bad_alloc&) {
+    return kDosNotEnoughMemory;
+  }
+  return kDosOk;
+}
+
 int MemoryFileSystem::Close(FileHandle handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosInvalidHandle;
@@ -120,6 +133,17 @@ int MemoryFileSystem::Close(FileHandle handle) {
 
 int MemoryFileSystem::Commit(FileHandle handle) {
   return Find(handle) == nullptr ? kDosInvalidHandle : kDosOk;
+}
+
+int MemoryFileSystem::Sync(FileHandle handle) {
+  if (Find(handle) == nullptr) return kDosInvalidHandle;
+  ++sync_count_;
+  return kDosOk;
+}
+
+int MemoryFileSystem::SyncDirectory(const std::string& /*path*/) {
+  ++sync_count_;
+  return kDosOk;
 }
 
 int MemoryFileSystem::Delete(const std::string& path) {

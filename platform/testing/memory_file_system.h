@@ -37,8 +37,14 @@ class MemoryFileSystem final : public FileSystem {
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) override;
   int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
   int Size(FileHandle handle, int64_t* size) override;
+  int Truncate(FileHandle handle, int64_t size) override;
   int Close(FileHandle handle) override;
   int Commit(FileHandle handle) override;
+  // Every byte is as durable as it will ever be: both check the handle (the directory
+  // always exists) and count the call.
+  int Sync(FileHandle handle) override;
+  int SyncDirectory(const std::string& path) override;
+  int64_t SyncCount() const { return sync_count_; }
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
@@ -85,6 +91,7 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<FileHandle, OpenFile> handles_;
   FileHandle next_handle_ = 5;
+  int64_t sync_count_ = 0;
 };
 
 }  // namespace tarno::platform

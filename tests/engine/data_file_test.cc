@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/journal.h"
 #include "platform/files/dos_errors.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -88,6 +89,7 @@ TEST_F(DataFileTest, FreeChainIsLastInFirstOut) {
   EXPECT_EQ(n[2], 3);
   DeleteRecord(f, 2);
   DeleteRecord(f, 3);
+  CommitEngineFiles();
   const std::string bytes = Bytes("T.DAT");
   EXPECT_EQ(Int32At(bytes, 2 * kSize), -1) << "the first deleted record ends the chain";
   EXPECT_EQ(Int32At(bytes, 3 * kSize), 2) << "the next deleted record points at it";
@@ -203,18 +205,29 @@ TEST_F(DataFileTest, UnusableFreeChainIsDroppedInsteadOfOverwritingRecords) {
 // A fixed sequence of operations gives exactly the checked-in bytes, on every file system.
 TEST_F(DataFileTest, OperationSequenceGivesGoldenBytes) {
   const std::string golden_path = std::string(TARNO_GOLDEN_DIR) + "/data_file_ops.bin";
-  auto run = [](const std::string& name) {
+  // With `commit_each`, every operation is committed on its own, as the application
+  // commits each command: the bytes at the close are the same.
+  auto run = [](const std::string& name, bool commit_each = false) {
+    auto commit = [commit_each] {
+      if (commit_each) CommitEngineFiles();
+    };
     DataFile f;
     CreateDataFile(f, name.c_str(), kSize);
     int32_t n = 0;
-    for (char c : std::string("ABCD")) AddRecord(f, &n, Record(c).data());
+    for (char c : std::string("ABCD")) {
+      AddRecord(f, &n, Record(c).data());
+      commit();
+    }
     DeleteRecord(f, 2);
+    commit();
     std::string changed = Record('E');
     changed.replace(4, 5, "hello");
     WriteRecord(f, 1, changed.data());
+    commit();
     DeleteRecord(f, 4);
     FlushDataFile(f);
     AddRecord(f, &n, Record('F').data());  // takes 4 from the chain
+    commit();
     DeleteRecord(f, 3);
     CloseDataFile(f);
   };
@@ -229,6 +242,8 @@ TEST_F(DataFileTest, OperationSequenceGivesGoldenBytes) {
   std::stringstream golden;
   golden << in.rdbuf();
   EXPECT_EQ(bytes, golden.str());
+  run("C.DAT", /*commit_each=*/true);
+  EXPECT_EQ(Bytes("C.DAT"), bytes) << "a commit after every operation";
   // What the golden file must say, independently of how it was made.
   const StatusRecord h = StatusOf(bytes);
   EXPECT_EQ(h.free_head, 3);

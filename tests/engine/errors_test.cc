@@ -158,9 +158,10 @@ TEST_F(ErrorsTest, NoReportWhenTheFileCannotBeMadeButTheScreenStillComes) {
 }
 
 // The hook runs once. A data-file error stays latched while it runs, so the hook's own
-// engine calls do nothing and the first of them ends the program: the files stay as
-// they were on disk. An error met by an index-class operation is cleared first, so the
-// hook's close takes effect.
+// engine calls do nothing and the first of them ends the program. An error met by an
+// index-class operation is cleared first, so the hook's close runs, but in single-user
+// mode the command in progress is dropped and nothing more is written: either way the
+// file stays as last committed.
 struct HookState {
   DataFile* file = nullptr;
   int calls = 0;
@@ -193,10 +194,10 @@ TEST_F(ErrorsTest, FatalHookRunsOnceAndSeesTheErrorAccordingToTheClass) {
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1004");
     const StatusRecord on_disk =
         StatusRecord::DecodeFrom(reinterpret_cast<const uint8_t*>(Bytes("H.DAT").data()));
-    if (op_class == OpClass::kData) {
-      EXPECT_EQ(on_disk.stored_count, 0) << "the hook's close did nothing";
-    } else {
-      EXPECT_EQ(on_disk.stored_count, 2) << "the hook's close wrote the status record";
+    EXPECT_EQ(on_disk.stored_count, 0) << "the uncommitted add never reached the file";
+    EXPECT_EQ(Bytes("H.DAT").size(), 30u);
+    if (op_class == OpClass::kIndex) {
+      EXPECT_EQ(f.handle, platform::kNoHandle) << "the hook's close ran and closed the file";
     }
   }
 }

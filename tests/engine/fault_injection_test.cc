@@ -1,6 +1,6 @@
 // A whole workload over a data file and its index, run once for every read, write, seek,
-// commit and close it makes, with that one call failing or moving too few bytes. Each
-// run must end in the fatal stop with the code that belongs to the fault, a report that
+// sync, directory sync, truncation and close it makes, with that one call failing or moving too few
+// bytes. Each run must end in the fatal stop with the code that belongs to the fault, a report that
 // names it and the fatal hook called exactly once; a single failed seek is retried and
 // changes nothing.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/journal.h"
 #include "platform/files/dos_errors.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -138,15 +139,15 @@ class FaultInjectionTest : public ::testing::Test {
     Workload(f);
     files = nullptr;
     platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
-    for (FaultOp op :
-         {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSeek, FaultOp::kCommit, FaultOp::kClose}) {
-      counts_[static_cast<size_t>(op)] = counting.Count(op);
+    for (size_t op = 0; op < platform::kFaultOpCount; ++op) {
+      counts_[op] = counting.Count(static_cast<FaultOp>(op));
     }
     ASSERT_GT(Count(FaultOp::kRead), 50);
-    ASSERT_GT(Count(FaultOp::kWrite), 50);
-    ASSERT_EQ(Count(FaultOp::kCommit), 2);
+    ASSERT_GT(Count(FaultOp::kWrite), 10);  // commits write runs of records at once
+    ASSERT_GT(Count(FaultOp::kSync), 2);
+    ASSERT_GT(Count(FaultOp::kSyncDir), 0);
   }
-  void TearDown() override { ResetEngineForTest(); }
+  void TearDown() override { support::ResetAllModulesForTest(); }
 
   int64_t Count(FaultOp op) const { return counts_[static_cast<size_t>(op)]; }
 
@@ -155,9 +156,13 @@ class FaultInjectionTest : public ::testing::Test {
     ASSERT_TRUE(out.stopped);
     EXPECT_EQ(out.hook_calls, 1);
     EXPECT_EQ(out.screen_row1, "Database I/O Fatal Error generated at  " + std::to_string(code));
+    // The report names one of the files, or the journal when the commit failed there.
     const std::string error_line = "\r\n\r\nError " + std::to_string(code) + " " +
-                                   std::string(EngineErrorText(code)) + "\r\n\r\nFile: W.";
-    EXPECT_NE(out.report.find(error_line), std::string::npos) << out.report;
+                                   std::string(EngineErrorText(code)) + "\r\n\r\nFile: ";
+    const size_t at = out.report.find(error_line);
+    ASSERT_NE(at, std::string::npos) << out.report;
+    const std::string file = out.report.substr(at + error_line.size());
+    EXPECT_TRUE(file.rfind("W.", 0) == 0 || file.rfind(kJournalName, 0) == 0) << out.report;
     EXPECT_EQ(out.report.rfind("Database I/O Fatal Error generated at ", 0), 0u);
   }
 
@@ -190,8 +195,8 @@ TEST_F(FaultInjectionTest, EveryFailedOrShortTransferIsFatalWithItsCode) {
   }
 }
 
-TEST_F(FaultInjectionTest, FailedCommitOrCloseIsFatalWithTheDosCode) {
-  for (FaultOp op : {FaultOp::kCommit, FaultOp::kClose}) {
+TEST_F(FaultInjectionTest, FailedSyncOrCloseIsFatalWithTheDosCode) {
+  for (FaultOp op : {FaultOp::kSync, FaultOp::kSyncDir, FaultOp::kTruncate, FaultOp::kClose}) {
     for (int64_t n = 1; n <= Count(op); ++n) {
       SCOPED_TRACE(std::to_string(static_cast<int>(op)) + " call " + std::to_string(n));
       const Outcome out = RunWorkload(

@@ -13,6 +13,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/index_file_internal.h"
+#include "engine/journal.h"
 #include "engine/page_stack.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -466,10 +467,11 @@ TEST_F(IndexFileTest, EvictedPagesOfAnotherIndexAreWrittenBack) {
 IndexFile* hook_index = nullptr;
 void CloseHookIndex() { CloseIndexFile(*hook_index); }
 
-// A write that fails while a walk evicts a changed page is fatal, but the error of an
-// index search is cleared before the fatal hook runs: the hook's close then writes every
-// cached page, the one whose write failed included, and nothing is lost.
-TEST_F(IndexFileTest, FatalErrorInAWalkLeavesTheHooksCloseNothingToLose) {
+// Single-user mode: a walk writes nothing, even when it evicts changed pages, since they
+// wait in memory for the commit. A commit whose first write fails is fatal; the hook's
+// close (the error of an index change is cleared first) then writes nothing either, and
+// the reopened index holds exactly what the last good commit made.
+TEST_F(IndexFileTest, FailedCommitLosesNothingCommittedBefore) {
   platform::FaultFileSystem faulty(&fs_);
   platform::SetFileSystem(&faulty);
   Create(10);
@@ -479,12 +481,19 @@ TEST_F(IndexFileTest, FatalErrorInAWalkLeavesTheHooksCloseNothingToLose) {
     want.emplace_back(NumberedKey(n * 7 % 1500), n);
   }
   std::sort(want.begin(), want.end());
+  CommitEngineFiles();
+  for (int n = 1501; n <= 1600; ++n) ASSERT_TRUE(Insert(ix_, n, NumberedKey(n)));
+  faulty.ResetCounters();
+  WalkForward(ix_);
+  EXPECT_EQ(faulty.Count(platform::FaultOp::kWrite), 0) << "a walk writes nothing";
   hook_index = &ix_;
   SetEngineFatalHook(CloseHookIndex);
-  faulty.ResetCounters();
   faulty.FailNth(platform::FaultOp::kWrite, 1, 31);
   ScriptKeys("<Enter>");
-  std::optional<int> stop = StopCode([&] { WalkForward(ix_); });
+  std::optional<int> stop = StopCode([&] {
+    Insert(ix_, 1601, NumberedKey(1601));
+    CommitEngineFiles();
+  });
   ASSERT_TRUE(stop.has_value());
   EXPECT_EQ(faulty.InjectedCount(), 1);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  101");
@@ -522,7 +531,7 @@ TEST(IndexFileSystemsTest, SameBytesOnPosixMemoryAndFaultInjectingFileSystems) {
       fs->Close(h);
     }
     platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
-    ResetEngineForTest();
+    support::ResetAllModulesForTest();
     return bytes;
   };
   platform::MemoryFileSystem memory;

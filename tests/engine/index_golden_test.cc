@@ -13,6 +13,7 @@
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/index_page.h"
+#include "engine/journal.h"
 #include "tests/engine/engine_test_env.h"
 #include "tests/engine/index_test_env.h"
 
@@ -29,18 +30,34 @@ std::string LoadKey(int n) {
 // merge that frees two pages), a flush, then `more` keys and 2 of them removed again.
 // With 22 more a split takes both pages back from the free chain; with 10 the tree stays
 // one leaf and the two free pages stay chained.
-void RunSequence(const char* name, uint8_t key_length, bool dups, int more) {
+// With `commit_each`, every insert and removal is a command of its own, committed as the
+// application commits: the bytes at the close are the same.
+void RunSequence(const char* name, uint8_t key_length, bool dups, int more,
+                 bool commit_each = false) {
   auto key = [dups](int n) { return dups ? LoadKey(n / 2) : LoadKey(n); };
+  auto commit = [commit_each] {
+    if (commit_each) CommitEngineFiles();
+  };
   IndexFile ix;
   CreateIndexFile(ix, name, key_length, dups);
   for (int i = 0; i < 40; ++i) {
     const int n = i * 17 % 40 + 1;
     Insert(ix, n, key(n));
+    commit();
   }
-  for (int n = 1; n <= 22; ++n) Remove(ix, key(n), n);
+  for (int n = 1; n <= 22; ++n) {
+    Remove(ix, key(n), n);
+    commit();
+  }
   FlushIndexFile(ix);
-  for (int n = 41; n < 41 + more; ++n) Insert(ix, n, key(n));
-  for (int n = 41 + more - 2; n < 41 + more; ++n) Remove(ix, key(n), n);
+  for (int n = 41; n < 41 + more; ++n) {
+    Insert(ix, n, key(n));
+    commit();
+  }
+  for (int n = 41 + more - 2; n < 41 + more; ++n) {
+    Remove(ix, key(n), n);
+    commit();
+  }
   CloseIndexFile(ix);
 }
 
@@ -82,6 +99,10 @@ TEST_F(IndexGoldenTest, OperationSequenceGivesTheGoldenBytes) {
     const std::string bytes = Bytes("G.K1");
     EXPECT_EQ(bytes, Golden(c.golden, bytes));
     fs_.Delete("G.K1");
+    FreshEngine();
+    RunSequence("C.K1", c.key_length, c.dups, c.more, /*commit_each=*/true);
+    EXPECT_EQ(Bytes("C.K1"), bytes) << "a commit after every operation";
+    fs_.Delete("C.K1");
 
     // What the bytes must say, independently of how the golden file was made.
     const int page = PageSize(c.key_length);

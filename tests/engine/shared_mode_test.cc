@@ -79,7 +79,7 @@ template <typename Body>
 bool InOtherProgram(Body body) {
   const pid_t pid = fork();
   if (pid == 0) {
-    ResetEngineForTest();
+    support::ResetAllModulesForTest();
     EngineInit();
     SetEngineMultiUser(true);
     body();
@@ -117,7 +117,7 @@ class SharedModeTest : public ::testing::Test {
   }
   void TearDown() override {
     if (file_.handle >= 0) close(file_.handle);
-    ResetEngineForTest();
+    support::ResetAllModulesForTest();
     platform::ResetFrontEndForTest();
     unlink((dir_ + "/S.DAT").c_str());
     unlink((dir_ + "/" + kErrorLogName).c_str());

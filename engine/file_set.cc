@@ -1,0 +1,122 @@
+#include "engine/file_set.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/page_stack.h"
+#include "support/modules.h"
+
+namespace tarno::engine {
+namespace {
+
+struct FileSetState {
+  std::vector<std::unique_ptr<OpenFileEntry>> open;
+  bool refused = false;
+};
+
+FileSetState& State() {
+  static FileSetState state;
+  return state;
+}
+
+OpenFileEntry* Find(const DataFile& file) {
+  for (auto& e : State().open) {
+    if (e->file == &file) return e.get();
+  }
+  return nullptr;
+}
+
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kEngine, ResetFileSetForTest);
+
+}  // namespace
+
+void RegisterOpenFile(DataFile& file, const uint8_t* disk_status) {
+  ForgetOpenFile(file);
+  auto entry = std::make_unique<OpenFileEntry>();
+  entry->file = &file;
+  entry->name = file.file_name;
+  entry->disk_status.assign(disk_status, disk_status + file.record_size);
+  State().open.push_back(std::move(entry));
+}
+
+void RegisterIndexOf(IndexFile& index) {
+  if (OpenFileEntry* e = Find(index.data)) e->index = &index;
+}
+
+void ForgetOpenFile(const DataFile& file) {
+  auto& open = State().open;
+  for (auto it = open.begin(); it != open.end(); ++it) {
+    if ((*it)->file == &file) {
+      open.erase(it);
+      return;
+    }
+  }
+}
+
+bool HoldsChanges(const DataFile& file) { return !EngineMultiUser() && Find(file) != nullptr; }
+
+bool ChangesRefused() { return State().refused && !EngineMultiUser(); }
+
+bool ReadPending(const DataFile& file, int32_t record, void* buffer) {
+  OpenFileEntry* e = Find(file);
+  if (e == nullptr) return false;
+  const uint8_t* image = e->pending.Find(record);
+  if (image == nullptr) return false;
+  std::memcpy(buffer, image, file.record_size);
+  return true;
+}
+
+void WritePending(const DataFile& file, int32_t record, const void* buffer) {
+  OpenFileEntry* e = Find(file);
+  if (e == nullptr) return;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  // The status record as the disk already has it needs no writing.
+  if (record == 0 && e->disk_status.size() == file.record_size &&
+      std::memcmp(e->disk_status.data(), bytes, file.record_size) == 0) {
+    e->pending.Erase(0);
+    return;
+  }
+  e->pending.Put(record, bytes, file.record_size);
+}
+
+std::vector<OpenFileEntry*> OpenFileEntries() {
+  std::vector<OpenFileEntry*> out;
+  for (auto& e : State().open) out.push_back(e.get());
+  return out;
+}
+
+bool DirectoryHasOpenFiles(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  for (auto& e : State().open) {
+    if (DirectoryOf(e->name) == dir) return true;
+  }
+  return false;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void DropPendingChanges() {
+  if (EngineMultiUser()) return;
+  FileSetState& s = State();
+  s.refused = true;
+  for (auto& e : s.open) e->pending.clear();
+  // Clean pages may have been read from pending images: none of them stays.
+  for (int n = 1; n <= kPageStackSlots; ++n) {
+    if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
+  }
+}
+
+void ResetFileSetForTest() { State() = FileSetState{}; }
+
+}  // namespace tarno::engine

@@ -1,0 +1,140 @@
+// Fuzz target for journal recovery: arbitrary bytes as the journal beside a small data
+// file and its index (on the in-memory file system), recovered as an open recovers it,
+// then the files opened, walked and handed to the verifier.
+//
+// Input layout:
+//   byte 0      bit 0: write the input's length and checksum into it, so that the regions
+//               themselves are what the recovery judges
+//   bytes 1...  the journal
+//
+// Recovery must apply a journal whole or discard it, never crash; a fatal stop of the
+// later open (the journal wrote garbage over a file) is an accepted outcome.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/data_file.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/journal.h"
+#include "engine/verify.h"
+#include "platform/exit.h"
+#include "platform/front_end.h"
+#include "platform/testing/memory_file_system.h"
+#include "platform/video.h"
+#include "screen/keyboard.h"
+#include "support/modules.h"
+
+namespace {
+
+using namespace tarno;
+
+constexpr const char* kDataName = "F.DAT";
+constexpr const char* kIndexName = "F.K1";
+constexpr uint16_t kRecordSize = 24;
+constexpr uint8_t kKeyLength = 8;
+
+bool AlwaysKey() { return true; }
+screen::KeyCode AbortKey() { return 'A'; }
+
+void FreshEngine() {
+  platform::ResetExitRoutinesForTest();
+  platform::ResetFrontEndForTest();
+  platform::ResetVideoForTest();
+  platform::SetExitTestMode(true);
+  support::ResetAllModulesForTest();
+  screen::ResetKeyboardForTest();
+  screen::KeyboardModuleWork();
+  screen::KeyHooks().key_available = AlwaysKey;
+  screen::KeyHooks().get_key = AbortKey;
+  engine::EngineInit();
+}
+
+// The data and index images every input starts from: 40 records and keys.
+struct Images {
+  std::string data;
+  std::string index;
+};
+
+const Images& BaseImages() {
+  static const Images images = [] {
+    platform::MemoryFileSystem fs;
+    platform::FileSystem* previous = platform::SetFileSystem(&fs);
+    FreshEngine();
+    engine::DataFile data;
+    engine::IndexFile index;
+    engine::CreateDataFile(data, kDataName, kRecordSize);
+    engine::CreateIndexFile(index, kIndexName, kKeyLength, false);
+    for (int i = 0; i < 40; ++i) {
+      char record[kRecordSize] = {};
+      char key[kKeyLength + 1] = {};
+      std::snprintf(key, sizeof key, "R%02d", i);
+      std::memcpy(record + 4, key, 4);
+      int32_t n = 0;
+      engine::AddRecord(data, &n, record);
+      engine::InsertKey(index, n, key);
+    }
+    engine::CloseIndexFile(index);
+    engine::CloseDataFile(data);
+    Images out{*fs.Contents(kDataName), *fs.Contents(kIndexName)};
+    platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
+    return out;
+  }();
+  return images;
+}
+
+void Put(std::string& bytes, size_t at, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1 << 20)) return 0;
+  const Images& base = BaseImages();
+  std::string journal(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((data[0] & 1) != 0 && journal.size() >= engine::kJournalHeaderSize + 4) {
+    Put(journal, 16, journal.size(), 8);
+    const size_t body = journal.size() - 4;
+    Put(journal, body, engine::Crc32(reinterpret_cast<const uint8_t*>(journal.data()), body), 4);
+  }
+
+  platform::MemoryFileSystem fs;
+  platform::FileSystem* previous = platform::SetFileSystem(&fs);
+  fs.SetContents(kDataName, base.data);
+  fs.SetContents(kIndexName, base.index);
+  fs.SetContents(engine::kJournalName, journal);
+  FreshEngine();
+
+  const engine::JournalRecovery r = engine::RecoverJournal(kDataName);
+  if (r.outcome == engine::JournalRecovery::Outcome::kDiscarded &&
+      (fs.Contents(kDataName) != base.data || fs.Contents(kIndexName) != base.index)) {
+    __builtin_trap();  // a discarded journal was applied in part
+  }
+  if (fs.Contents(engine::kJournalName).value_or("x") != "") __builtin_trap();
+  try {
+    engine::DataFile file;
+    engine::IndexFile index;
+    engine::OpenDataFile(file, kDataName, kRecordSize);
+    engine::OpenIndexFile(index, kIndexName, kKeyLength, false);
+    char key[64];
+    int32_t ref = 0;
+    for (int i = 0; i < 200; ++i) {
+      engine::ReadNextKey(index, &ref, key);
+      if (!engine::EngineOk()) break;
+    }
+    engine::CloseIndexFile(index);
+    engine::CloseDataFile(file);
+  } catch (const platform::ProgramExit&) {
+  }
+  engine::VerifyOptions o;
+  o.data_name = kDataName;
+  o.index_name = kIndexName;
+  o.key_length = kKeyLength;
+  if (engine::VerifyFiles(o).Report().empty()) __builtin_trap();
+
+  platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
+  return 0;
+}

@@ -1,0 +1,283 @@
+// The commit and its journal: changes wait in memory and reads see them, a commit costs at
+// most three syncs, a journal left by a crash is applied again on open, a damaged one is
+// discarded whole, shared mode writes through.
+#include "engine/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/data_file.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
+#include "tests/engine/engine_test_env.h"
+#include "tests/engine/journal_test_env.h"
+
+namespace tarno::engine {
+namespace {
+
+using platform::FaultOp;
+
+class JournalTest : public EngineTest {
+ protected:
+  // A set of `keys` committed records K001 ... in ascending order, closed.
+  void Build(int keys) {
+    RecordSet set;
+    set.Open();
+    for (int n = 1; n <= keys; ++n) {
+      ASSERT_TRUE(set.Add(SetKey(n), "v" + std::to_string(n)));
+      CommitEngineFiles();
+    }
+    set.Close();
+  }
+
+  std::map<std::string, std::string> Reopened() {
+    FreshEngine();
+    RecordSet set;
+    set.Open();
+    auto out = set.Contents();
+    set.Close();
+    return out;
+  }
+};
+
+TEST_F(JournalTest, ChangesWaitForTheCommitAndReadsSeeThem) {
+  Build(3);
+  const std::string data_before = Bytes("SET.DAT");
+  const std::string index_before = Bytes("SET.K1");
+  RecordSet set;
+  set.Open();
+  ASSERT_TRUE(set.Add("NEW", "fresh"));
+  ASSERT_TRUE(set.Change("K002", "changed"));
+  ASSERT_TRUE(set.Remove("K001"));
+  const std::map<std::string, std::string> want = {
+      {"K002", "changed"}, {"K003", "v3"}, {"NEW", "fresh"}};
+  EXPECT_EQ(set.Contents(), want) << "reads see the pending changes";
+  EXPECT_EQ(Bytes("SET.DAT"), data_before) << "nothing reached the data file";
+  EXPECT_EQ(Bytes("SET.K1"), index_before) << "nothing reached the index";
+  EXPECT_EQ(UsedRecordCount(set.data), 3);
+
+  CommitEngineFiles();
+  EXPECT_NE(Bytes("SET.DAT"), data_before);
+  EXPECT_EQ(Bytes(kJournalName), "") << "the journal is empty after a commit";
+  EXPECT_TRUE(set.Verify().Ok()) << set.Verify().Report();
+  set.Close();
+  EXPECT_FALSE(fs_.Contents(kJournalName).has_value()) << "a closed set leaves no journal";
+  EXPECT_EQ(Reopened(), want);
+}
+
+TEST_F(JournalTest, ADiscardedCommandLeavesTheLastCommit) {
+  Build(40);
+  RecordSet set;
+  set.Open();
+  const auto before = set.Contents();
+  const std::string data = Bytes("SET.DAT");
+  const std::string index = Bytes("SET.K1");
+  for (int n = 1; n <= 20; ++n) ASSERT_TRUE(set.Remove(SetKey(n)));  // merges, a new root
+  ASSERT_TRUE(set.Add("LATER", "x"));
+  DiscardEngineChanges();
+  EXPECT_EQ(set.Contents(), before);
+  EXPECT_EQ(UsedRecordCount(set.data), 40);
+  // The engine goes on from the last commit.
+  ASSERT_TRUE(set.Add("AFTER", "y"));
+  CommitEngineFiles();
+  EXPECT_TRUE(set.Verify().Ok()) << set.Verify().Report();
+  set.Close();
+  auto want = before;
+  want["AFTER"] = "y";
+  EXPECT_EQ(Reopened(), want);
+  EXPECT_NE(Bytes("SET.DAT"), data);
+  EXPECT_NE(Bytes("SET.K1"), index);
+}
+
+TEST_F(JournalTest, ACommandCostsAtMostThreeSyncsAndNoneWhilePending) {
+  Build(40);
+  platform::FaultFileSystem counting(&fs_);
+  platform::SetFileSystem(&counting);
+  RecordSet set;
+  set.Open();
+  for (int n = 41; n <= 120; ++n) {
+    counting.ResetCounters();
+    ASSERT_TRUE(set.Add(SetKey(n), "x"));
+    if (n % 3 == 0) {
+      ASSERT_TRUE(set.Remove(SetKey(n - 40)));
+    }
+    EXPECT_EQ(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kCommit), 0);
+    EXPECT_EQ(counting.Count(FaultOp::kWrite), 0);
+    CommitEngineFiles();
+    EXPECT_LE(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kCommit), 3) << n;
+    // Only the commit that creates the journal syncs the directory.
+    EXPECT_EQ(counting.Count(FaultOp::kSyncDir), n == 41 ? 1 : 0) << n;
+  }
+  counting.ResetCounters();
+  CommitEngineFiles();
+  EXPECT_EQ(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kWrite), 0)
+      << "a commit with nothing to do writes nothing";
+  set.Close();
+  platform::SetFileSystem(&fs_);
+}
+
+// A commit that stops after the journal is durable (every in-place write fails): the next
+// open applies the journal, and applying it once more changes nothing.
+TEST_F(JournalTest, AJournalLeftByACrashIsAppliedAgainOnOpen) {
+  Build(36);
+  platform::FaultFileSystem faults(&fs_);
+  platform::SetFileSystem(&faults);
+  ScriptKeys("<Enter> <Enter>");
+  RecordSet set;
+  set.Open();
+  ASSERT_TRUE(set.Add("SPLIT", "s"));  // the 37th key splits the root
+  ASSERT_TRUE(set.Remove("K005"));
+  faults.ResetCounters();
+  faults.FailNth(FaultOp::kWrite, 2, platform::kDosGeneralFailure, /*and_after=*/true);
+  EXPECT_TRUE(StopCode([&] { CommitEngineFiles(); }).has_value());
+  platform::SetFileSystem(&fs_);
+  const std::string journal = Bytes(kJournalName);
+  ASSERT_GT(journal.size(), kJournalHeaderSize);
+
+  auto want = Reopened();
+  EXPECT_EQ(want.size(), 36u);
+  EXPECT_EQ(want.count("SPLIT"), 1u);
+  EXPECT_EQ(want.count("K005"), 0u);
+  EXPECT_EQ(Bytes(kJournalName), "<missing>") << "applied, emptied and removed at close";
+  const std::string data = Bytes("SET.DAT");
+  const std::string index = Bytes("SET.K1");
+  fs_.SetContents(kJournalName, journal);
+  FreshEngine();
+  const JournalRecovery again = RecoverJournal("SET.DAT");
+  EXPECT_EQ(again.outcome, JournalRecovery::Outcome::kApplied);
+  EXPECT_EQ(Bytes("SET.DAT"), data);
+  EXPECT_EQ(Bytes("SET.K1"), index);
+  RecordSet check;
+  EXPECT_TRUE(check.Verify().Ok());
+}
+
+TEST_F(JournalTest, TheVerifierRecoversFirst) {
+  Build(5);
+  std::vector<JournalRegion> regions(1);
+  regions[0].name = "SET.DAT";
+  regions[0].offset = 2 * kSetRecordSize;
+  const std::string r = RecordSet::Record("K002", "journal");
+  regions[0].bytes.assign(r.begin(), r.end());
+  fs_.SetContents(kJournalName, EncodeJournal(7, regions));
+  RecordSet set;
+  const VerifyResult v = set.Verify();
+  EXPECT_TRUE(v.Ok()) << v.Report();
+  EXPECT_TRUE(v.journal_applied);
+  EXPECT_EQ(Reopened().at("K002"), "journal");
+}
+
+// A journal is outside input: whatever is wrong with it, it is discarded whole, with a
+// report line, and the files keep the last whole command.
+TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
+  Build(5);
+  const std::string data = Bytes("SET.DAT");
+  const std::string index = Bytes("SET.K1");
+  auto region = [](const std::string& name, int64_t offset, size_t length) {
+    JournalRegion r;
+    r.name = name;
+    r.offset = offset;
+    r.bytes.assign(length, 'J');
+    return r;
+  };
+  fs_.SetContents("NOTES.TXT", "not a record file");
+  const std::string good =
+      EncodeJournal(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
+  auto flipped = [&](size_t at) {
+    std::string b = good;
+    b[at] = static_cast<char>(b[at] ^ 0x40);
+    return b;
+  };
+  auto RandomBytes = [] {
+    std::string b;
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 300; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      b.push_back(static_cast<char>(x));
+    }
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() - 9), "gives its length"},
+      {"a short header", good.substr(0, 10), "shorter than its header"},
+      {"a wrong checksum", flipped(kJournalHeaderSize + 20), "checksum"},
+      {"a wrong magic", flipped(2), "magic"},
+      {"a region beyond any file", EncodeJournal(1, {region("SET.DAT", kMaxRegionEnd, 32)}),
+       "beyond any engine file"},
+      {"a region too long", EncodeJournal(1, {region("SET.DAT", 0, 5000)}), "beyond any"},
+      {"a missing file", EncodeJournal(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)}),
+       "OTHER.DAT"},
+      {"a region that is no record", EncodeJournal(1, {region("SET.DAT", 16, 32)}),
+       "is not a record of SET.DAT"},
+      {"a file that is no record file", EncodeJournal(1, {region("NOTES.TXT", 0, 4)}),
+       "no record file: NOTES.TXT"},
+      {"a path for a name", EncodeJournal(1, {region("../SET.DAT", 0, 4)}), "names no file"},
+      {"the journal itself", EncodeJournal(1, {region(kJournalName, 0, 4)}), "names no file"},
+      {"random bytes", RandomBytes(), "magic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.SetContents(kJournalName, c.bytes);
+    fs_.SetContents(kErrorLogName, "");
+    FreshEngine();
+    RecordSet set;
+    set.Open();
+    ASSERT_TRUE(EngineOk());
+    EXPECT_EQ(set.Contents().size(), 5u);
+    EXPECT_EQ(Bytes(kJournalName), "") << "emptied";
+    set.Close();
+    EXPECT_EQ(Bytes("SET.DAT"), data);
+    EXPECT_EQ(Bytes("SET.K1"), index);
+    const std::string report = Bytes(kErrorLogName);
+    EXPECT_EQ(report.rfind("Database journal discarded at ", 0), 0u) << report;
+    EXPECT_NE(report.find(c.reason), std::string::npos) << report;
+    EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
+  }
+}
+
+TEST_F(JournalTest, SharedModeWritesThroughWithoutAJournal) {
+  Build(3);
+  FreshEngine();
+  SetEngineMultiUser(true);
+  RecordSet set;
+  set.Open();
+  const std::string before = Bytes("SET.DAT");
+  ASSERT_TRUE(set.Add("SHARED", "at once"));
+  EXPECT_NE(Bytes("SET.DAT"), before) << "written through";
+  CommitEngineFiles();
+  EXPECT_FALSE(fs_.Contents(kJournalName).has_value());
+  set.Close();
+  SetEngineMultiUser(false);
+  EXPECT_EQ(Reopened().at("SHARED"), "at once");
+}
+
+TEST_F(JournalTest, EncodeAndDecodeAgree) {
+  std::vector<JournalRegion> regions(2);
+  regions[0] = {"A.DAT", 0, std::vector<uint8_t>(20, 1)};
+  regions[1] = {"B.K1", 4096 * 3, std::vector<uint8_t>(4096, 2)};
+  const std::string bytes = EncodeJournal(0xA1B2C3D4, regions);
+  EXPECT_EQ(bytes.size(), kJournalHeaderSize + 2 * kJournalRegionHeaderSize + 5 + 4 + 20 + 4096 +
+                              kJournalChecksumSize);
+  uint32_t sequence = 0;
+  std::vector<JournalRegion> back;
+  std::string why;
+  ASSERT_TRUE(DecodeJournal(bytes, &sequence, &back, &why)) << why;
+  EXPECT_EQ(sequence, 0xA1B2C3D4u);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].name, "B.K1");
+  EXPECT_EQ(back[1].offset, 4096 * 3);
+  EXPECT_EQ(back[1].bytes, regions[1].bytes);
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(Crc32(check, sizeof check), 0xCBF43926u) << "the standard CRC-32 check value";
+}
+
+}  // namespace
+}  // namespace tarno::engine
