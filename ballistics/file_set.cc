@@ -7,6 +7,7 @@
 #include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
+#include "engine/journal.h"
 #include "support/modules.h"
 #include "support/process_env.h"
 
@@ -163,15 +164,9 @@ void CloseFileSet() {
 bool FilesOpen() { return State().files_open; }
 
 void CommitFileSet() {
-  // The engine's flush writes the status records and every cached index page and commits
-  // the files; the crash-safe commit takes its place here.
-  for (int n = 1; n <= kFileCount; ++n) {
-    FileState& f = FileStateOf(n);
-    if (f.data != nullptr) engine::FlushDataFile(*f.data);
-    for (engine::IndexFile* index : f.indexes) {
-      if (index != nullptr) engine::FlushIndexFile(*index);
-    }
-  }
+  // Everything the command changed in the data file and its index reaches the disk as one
+  // whole, through the engine's journal, or not at all.
+  engine::CommitEngineFiles();
 }
 
 void LoadCurrentRecord(int file) {

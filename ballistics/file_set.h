@@ -73,8 +73,8 @@ void CloseFileSet();
 // True after the whole file set opened or was created.
 bool FilesOpen();
 
-// Makes every change of the set so far durable: the end of every command that changed a
-// file calls this, and only this.
+// Makes every change of the set so far durable, as one whole through the engine's journal:
+// the end of every command that changed a file calls this, and only this.
 void CommitFileSet();
 
 // Reads the current record into the variables when the file has one; when that fails or

@@ -129,6 +129,7 @@ void InitApplicationState() {
   RecordState& r = State().record;
   r = RecordState();
   r.saver_delay = support::Settings().screen_save_delay;
+  fieldedit::SetScreenSaveDelay(r.saver_delay);
   for (int n = 1; n <= kFileCount; ++n) {
     FileState& f = FileStateOf(n);
     f.current_index = 1;

@@ -1,26 +1,77 @@
 #include "menu/main_menu.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "ballistics/record_commands.h"
+#include "ballistics/record_form.h"
+#include "fieldedit/field_edit.h"
+#include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
-#include "menu/menu_file.h"
+#include "fieldedit/prompt_box.h"
 #include "menu/menu_window.h"
 #include "platform/key_event.h"
 #include "screen/case_tables.h"
 #include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
+#include "screen/video_setup.h"
 #include "screen/window_set.h"
+#include "support/char_set.h"
 #include "support/dates.h"
+#include "support/modules.h"
 #include "support/process_env.h"
+#include "support/settings_block.h"
+#include "support/strings.h"
+#include "util/access.h"
+#include "util/screen_saver.h"
 
 namespace tarno::menu {
 namespace {
 
 namespace key = platform::key;
 
+struct MainMenuState {
+  MenuSet* menus = nullptr;  // the loaded menu set while the loop runs
+  int layout_count = 0;
+  bool quit = false;
+};
+
+MainMenuState& State() {
+  static MainMenuState state;
+  return state;
+}
+
+constexpr uint8_t kPullDown = 0;
+constexpr uint8_t kBar = 2;
+constexpr uint8_t kPullDownTopBorder = 196;
+
+// The positive number a parameter text holds, or 0.
+int PositiveNumber(const std::string& text) {
+  const std::string trimmed = support::TrimLeft(support::TrimRight(text));
+  if (trimmed.empty() || trimmed.size() > 5) return 0;
+  for (char c : trimmed) {
+    if (c < '0' || c > '9') return 0;
+  }
+  return std::atoi(trimmed.c_str());
+}
+
+bool AcceptQuitAnswer(std::string_view answer) {
+  return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'N');
+}
+
+void AskQuit() {
+  const std::string answer = fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "",
+                                                  AcceptQuitAnswer, nullptr);
+  if (fieldedit::EditExitKey() != key::kEsc && !answer.empty() && answer[0] == 'Y') {
+    State().quit = true;
+  }
+  screen::SetCursorShape(screen::HiddenCursor());
+}
+
 // The date and the program line in the background window, at the window file's status
-// positions when it has them (the menu file's otherwise).
+// positions when it has them, the menu file's otherwise; a column of 0 switches a text off.
 void DrawStatusTexts(const MenuSet& menus, const screen::WindowSet& windows) {
   screen::TextWindow* bg = windows.background;
   if (bg == nullptr) return;
@@ -35,32 +86,15 @@ void DrawStatusTexts(const MenuSet& menus, const screen::WindowSet& windows) {
     screen::WindowWrite(text, 0, date.col, date.row, bg);
   }
   if (program.col != 0) {
+    // The data path, its separator unless it is the root itself, and the program's name.
     const std::string& path = support::DataPath();
     std::string line = path;
-    if (!path.empty() && path.back() != '/') line += '/';
+    if (path != "/" && (path.empty() || path.back() != '/')) line += '/';
     screen::WindowWrite(line + "TARNO", 0, program.col, program.row, bg);
   }
 }
 
-// Enter on an M item (placeholder for the item dispatch): opens its pull-down.
-void OpenSubmenu(MenuSet* set) {
-  const MenuItem* item = set->current_item;
-  if (item == nullptr || item->type != kItemMenu || !ItemAccessible(*item)) return;
-  const int number = std::atoi(item->parameter.c_str());
-  MenuRecord* target = set->Menu(number);
-  if (target == nullptr || target == set->current_menu) return;
-  if (target->window != nullptr) {
-    GoToMenu(set, number);
-    return;
-  }
-  target->parent = set->current_menu->number();
-  set->current_menu = target;
-  OpenMenuWindow(set, target);
-  set->current_item = target->current;
-  set->pulldown_count = 0;
-}
-
-// Esc: back to the parent menu; false in the root menu.
+// Esc: back to the parent of a sub-menu; false in a menu without a recorded parent.
 bool LeaveSubmenu(MenuSet* set) {
   MenuRecord* menu = set->current_menu;
   MenuRecord* parent = set->Menu(menu->parent);
@@ -69,55 +103,255 @@ bool LeaveSubmenu(MenuSet* set) {
   set->current_menu = parent;
   set->current_item = parent->current;
   set->pulldown_count = 0;
-  OpenMenuWindow(set, parent);
+  if (parent->window == nullptr) OpenMenuWindow(set, parent);
   return true;
 }
 
+bool Extended() { return screen::LastKeyExtended(); }
+
+// The procedure a command key runs, or 0.
+int ProcedureOfKey(screen::KeyCode k, bool bar) {
+  if (!Extended()) {
+    if (k == key::kCtrlC) return ballistics::kProcCopy;
+    if (k == key::kCtrlEnter) return ballistics::kProcEdit;
+    return 0;
+  }
+  switch (k) {
+    case key::kAltS:
+      return ballistics::kProcFind;
+    case key::kAltV:
+      return ballistics::kProcSaverDelay;
+    case key::kHome:
+      return ballistics::kProcFirst;
+    case key::kEnd:
+      return ballistics::kProcLast;
+    case key::kUp:
+      return bar ? ballistics::kProcPrevious : 0;
+    case key::kDown:
+      return bar ? ballistics::kProcNext : 0;
+    case key::kPgUp:
+      return ballistics::kProcPreviousFile;
+    case key::kPgDn:
+      return ballistics::kProcNextFile;
+    case key::kIns:
+      return ballistics::kProcAdd;
+    case key::kDel:
+      return ballistics::kProcDelete;
+    case key::kCtrlLeft:
+      return ballistics::kProcPrevious;
+    case key::kCtrlRight:
+      return ballistics::kProcNext;
+    default:
+      return 0;
+  }
+}
+
+bool ItemAboveLevel(const MenuItem* item) {
+  return item != nullptr && !util::LevelAllows(item->level);
+}
+
+void ActOnKey(MenuSet* set, screen::KeyCode k) {
+  MenuRecord* menu = set->current_menu;
+  const bool bar = menu->horizontal();
+  const bool extended = Extended();
+  if (!extended && k == key::kEnter) {
+    if (set->current_item != nullptr && !ItemAboveLevel(set->current_item)) {
+      RunMenuItem(set, *set->current_item);
+    }
+    return;
+  }
+  if (!extended && k == key::kEsc) {
+    if (LeaveSubmenu(set)) return;
+    if (ballistics::CurrentFile() > 1) {
+      ballistics::CycleFile('-');
+    } else {
+      AskQuit();
+    }
+    return;
+  }
+  if (extended && k == key::kAltX) {
+    AskQuit();
+    return;
+  }
+  if (extended && k == key::kF1) {
+    ShowItemHelp(set);
+    return;
+  }
+  if (extended && (k == key::kUp || k == key::kDown) && !bar) {
+    MoveHighlightVertical(set, k == key::kDown);
+    return;
+  }
+  if (extended && (k == key::kLeft || k == key::kRight)) {
+    MoveHighlightHorizontal(set, k == key::kRight);
+    return;
+  }
+  if (const int procedure = ProcedureOfKey(k, bar); procedure != 0) {
+    ballistics::RunProcedure(procedure);
+    screen::SetCursorShape(screen::HiddenCursor());
+    return;
+  }
+  if (SelectByLetter(k, set)) {
+    DrawHighlight(set);
+    RunMenuItem(set, *set->current_item);
+  }
+}
+
 void KeyLoop(MenuSet* set) {
-  for (;;) {
-    MenuRecord* menu = set->current_menu;
-    if (set->current_item != nullptr && !ItemAccessible(*set->current_item)) {
-      if (menu->horizontal()) {
+  MainMenuState& s = State();
+  while (!s.quit) {
+    if (ItemAboveLevel(set->current_item)) {
+      if (set->current_menu->horizontal()) {
         MoveHighlightHorizontal(set, true);
       } else {
         MoveHighlightVertical(set, true);
       }
-      menu = set->current_menu;
     }
     DrawHighlight(set);
+    ballistics::WaitForKeyWithStatus();
     const screen::KeyCode k = screen::ToUpperKey(screen::GetKey());
-    const bool extended = screen::LastKeyExtended();
-    if (k == key::kEsc) {
-      if (!LeaveSubmenu(set)) return;
-    } else if (extended && k == key::kAltX) {
-      return;
-    } else if (extended && k == key::kF1) {
-      ShowItemHelp(set);
-    } else if (extended && (k == key::kLeft || k == key::kRight)) {
-      MoveHighlightHorizontal(set, k == key::kRight);
-    } else if (extended && (k == key::kUp || k == key::kDown) && !menu->horizontal()) {
-      MoveHighlightVertical(set, k == key::kDown);
-    } else if (k == key::kEnter) {
-      if (set->current_item != nullptr && set->current_item->type == kItemQuit) return;
-      OpenSubmenu(set);
-    } else if (!extended && SelectByLetter(k, set)) {
-      DrawHighlight(set);
-      if (set->current_item->type == kItemQuit) return;
-      OpenSubmenu(set);
+    const bool extended = Extended();
+    if (ItemAboveLevel(set->current_item) && !(!extended && k == key::kEsc) &&
+        !(extended && (k == key::kAltL || k == key::kAltX))) {
+      fieldedit::ErrorMessage(
+          "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)");
+      continue;
     }
+    ActOnKey(set, k);
   }
+}
+
+screen::TextWindow* CurrentMenuWindow() {
+  MenuSet* set = State().menus;
+  return set != nullptr && set->current_menu != nullptr ? set->current_menu->window : nullptr;
+}
+
+void SwitchCurrentLayout() {
+  if (State().menus != nullptr) SwitchMenuLayout(State().menus);
+}
+
+// The two settings kept between runs, written back only when either changed.
+void WriteBackSettings() {
+  support::SettingsBlock& stored = support::Settings();
+  const uint8_t layout = static_cast<uint8_t>(State().layout_count);
+  const uint16_t delay = fieldedit::ScreenSaveDelay();
+  if (stored.layout_count == layout && stored.screen_save_delay == delay) return;
+  stored.layout_count = layout;
+  stored.screen_save_delay = delay;
+  support::WriteSettingsBlock(stored, support::kSettingsBlockBytes);
 }
 
 }  // namespace
 
-// Placeholder until the menu loop is built.
+void RunMenuItem(MenuSet* set, const MenuItem& item) {
+  const int number = PositiveNumber(item.parameter);
+  switch (item.type) {
+    case kItemMenu: {
+      if (number == 0) return;
+      MenuRecord* target = set->Menu(number);
+      if (target == nullptr) return;
+      if (target->window != nullptr) {
+        GoToMenu(set, number);
+        return;
+      }
+      target->parent = set->current_menu->number();
+      set->current_menu = target;
+      OpenMenuWindow(set, target);
+      set->current_item = target->current;
+      set->pulldown_count = 0;
+      return;
+    }
+    case kItemProcedure:
+      if (number == 0) return;
+      ballistics::RunProcedure(number);
+      screen::SetCursorShape(screen::HiddenCursor());
+      return;
+    case kItemQuit:
+      AskQuit();
+      return;
+    default:
+      return;
+  }
+}
+
+void SwitchMenuLayout(MenuSet* set) {
+  MenuRecord* menu = set->current_menu;
+  if (menu == nullptr) return;
+  const bool reopen = menu->window != nullptr;
+  if (reopen) CloseMenuWindow(set, menu);
+
+  menu->orientation = menu->horizontal() ? kPullDown : kBar;
+  const bool bar = menu->horizontal();
+  int counter = 0;
+  int running = 0;
+  int widest = 1;
+  MenuItem* item = menu->first;
+  for (size_t guard = 0; item != nullptr && guard < menu->items.size(); ++guard) {
+    ++counter;
+    running += menu->orientation;
+    if (bar) {
+      item->col = static_cast<uint8_t>(running);
+      item->row = 1;
+    } else {
+      item->col = 2;
+      item->row = static_cast<uint8_t>(counter);
+    }
+    const int length = static_cast<int>(item->prompt.size());
+    running += length;
+    if (length > widest) widest = length;
+    item = item->next;
+    if (item == menu->first) break;
+  }
+
+  screen::WindowDefinition& def = menu->def;
+  const int cols = screen::ScreenCols();
+  const int rows = screen::ScreenRows();
+  if (bar) {
+    def.width = static_cast<uint8_t>(std::max(1, std::min(running, 255)));
+    def.height = 1;
+    def.row = def.col == 2 ? 1 : static_cast<int16_t>(rows);
+    def.col = 1;
+    def.border[0] = 0;  // no frame above a bar
+  } else {
+    def.width = static_cast<uint8_t>(std::min(widest + 2, 255));
+    def.height = static_cast<uint8_t>(std::max(1, std::min(counter, 255)));
+    if (def.row == 1) {
+      def.row = 2;
+      def.col = static_cast<int16_t>(cols - def.width);
+    } else {
+      def.row = static_cast<int16_t>(rows - def.height);
+      def.col = 2;
+    }
+    def.border[0] = kPullDownTopBorder;
+  }
+  State().layout_count = (State().layout_count + 1) % 4;
+  if (reopen) OpenMenuWindow(set, menu);
+}
+
+int MenuLayoutCount() { return State().layout_count; }
+
 void RunMainMenu() {
+  MainMenuState& s = State();
+  support::SetInclude(support::ExitKeySet(), key::kAltX);
+
   MenuSet menus;
-  if (!LoadMenuSet(&menus, 0, 0, true)) {
+  if (!LoadMenuSet(&menus, 0, 0, true) || menus.current_menu == nullptr) {
     fieldedit::ErrorMessage("*** No Files Found *** [TARNO.MEN]");
     FreeMenuSet(&menus);
+    screen::CloseAllWindows();
     return;
   }
+  s.menus = &menus;
+  s.quit = false;
+  s.layout_count = 0;
+  const int stored_layouts = support::Settings().layout_count % 4;
+  for (int i = 0; i < stored_layouts; ++i) SwitchMenuLayout(&menus);
+
+  ballistics::ProcedureHooks hooks;
+  hooks.menu_window = CurrentMenuWindow;
+  hooks.set_saver_delay = util::AskScreenSaveDelay;
+  hooks.switch_layout = SwitchCurrentLayout;
+  ballistics::SetProcedureHooks(hooks);
+
   screen::WindowSet windows;
   windows.file_name = "TARNO.FTW";
   screen::WindowSet help;
@@ -125,19 +359,46 @@ void RunMainMenu() {
   if (screen::LoadWindowSet(&windows) != screen::kWindowSetLoaded) {
     fieldedit::ErrorMessage("NOT ENOUGH MEMORY [" + windows.file_name + "]");
   } else {
+    MenuRecord* root = menus.current_menu;
+    if (root->def.row == 25 && screen::ScreenRows() > 25) {
+      root->def.row = static_cast<int16_t>(screen::ScreenRows());
+    }
     DrawStatusTexts(menus, windows);
     if (windows.background != nullptr) screen::SetWindowShown(true, windows.background);
     screen::LoadWindowSet(&help);
+    ballistics::SetFormWindow(windows.windows[1]);
+    ballistics::SetFormHelpSet(&help);
+    if (windows.has_status_positions) {
+      ballistics::SetStatusPositions(windows.clock_pos, windows.lock_keys_pos);
+    } else {
+      ballistics::SetStatusPositions(menus.clock_pos, menus.lock_keys_pos);
+    }
     screen::RedrawScreen();
     if (windows.windows[1] != nullptr) screen::SetWindowShown(true, windows.windows[1]);
     screen::SetCursorShape(screen::HiddenCursor());
+    ballistics::GoFirst();
+    s.quit = false;
     OpenMenuWindow(&menus, menus.current_menu);
     KeyLoop(&menus);
   }
+
+  WriteBackSettings();
+  ballistics::SetProcedureHooks({});
+  ballistics::SetFormWindow(nullptr);
+  ballistics::SetFormHelpSet(nullptr);
+  ballistics::SetStatusPositions({}, {});
   FreeMenuSet(&menus);
+  s.menus = nullptr;
   screen::FreeWindowSet(&help);
   screen::FreeWindowSet(&windows);
   screen::CloseAllWindows();
 }
+
+void ResetMainMenuForTest() { State() = MainMenuState(); }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered =
+    support::RegisterTestReset(support::Module::kMenus, ResetMainMenuForTest);
+}  // namespace
 
 }  // namespace tarno::menu

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shipped menus in a real terminal (a tmux pane) at 80 x 25 and 80 x 24: header band,
 # menu bar, form and footer all in view (a 24-row pane loses only a desktop row), a
-# pull-down and an item's help open and close, and Esc ends the program.
+# pull-down and an item's help open and close, and Esc in the bar asks the quit question.
 set -u
 tarno=$(realpath "$1")
 work=$(mktemp -d)
@@ -37,8 +37,10 @@ for rows in 25 24; do
   tm send-keys -t t Escape
   sleep 0.2
   tm send-keys -t t Escape
+  wait_for "Quit Database (Y/N)?" || fail "Esc in the bar should ask the quit question"
+  tm send-keys -t t Enter
   for _ in $(seq 1 60); do [ -s "$work/rc" ] && break; sleep 0.05; done
-  [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "Esc in the bar should end the program with 0"
+  [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "Enter on the quit question should end the program with 0"
   tm kill-server 2>/dev/null
 done
 [ "$failures" -eq 0 ] || exit 1
