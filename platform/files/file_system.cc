@@ -18,6 +18,16 @@
 namespace tarno::platform {
 namespace {
 
+// The file system the program uses: the POSIX one unless a test installed another.
+struct FileSystemState {
+  FileSystem* current = nullptr;
+};
+
+FileSystemState& State() {
+  static FileSystemState state;
+  return state;
+}
+
 int Errno() { return DosErrorFromErrno(errno); }
 
 // A failed transfer on a descriptor that is open but was opened for the other
@@ -545,15 +555,6 @@ class PosixFs final : public FileSystem {
   std::map<FileKey, Holder> holders_;
   std::map<FileHandle, FileKey> handle_keys_;
 };
-
-struct FileSystemState {
-  FileSystem* current = nullptr;
-};
-
-FileSystemState& State() {
-  static FileSystemState state;
-  return state;
-}
 
 }  // namespace
 

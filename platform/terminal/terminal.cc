@@ -31,13 +31,17 @@ struct TerminalState {
   size_t enter_len = 0;
   char leave[224] = {};
   size_t leave_len = 0;
+  volatile sig_atomic_t raw_active = 0;
+  // Lock-free, so the handlers may set bits and the loop take them without masking.
+  std::atomic<uint32_t> pending_signals{0};
 };
-
-TerminalState g_term;
-volatile sig_atomic_t g_raw_active = 0;
-// Lock-free, so the handlers may set bits and the loop take them without masking.
-std::atomic<uint32_t> g_pending_signals{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// Constant-initialised, so a signal handler never meets a first-use guard.
+TerminalState& State() {
+  static constinit TerminalState state;
+  return state;
+}
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -65,32 +69,32 @@ void Append(char* buf, size_t cap, size_t* len, const char* text) {
 }
 
 void EnterRaw() {
-  tcsetattr(g_term.fd, TCSAFLUSH, &g_term.raw);
-  WriteAll(g_term.fd, g_term.enter, g_term.enter_len);
-  g_raw_active = 1;
+  tcsetattr(State().fd, TCSAFLUSH, &State().raw);
+  WriteAll(State().fd, State().enter, State().enter_len);
+  State().raw_active = 1;
 }
 
 void Wake() {
   const char b = 1;
-  if (g_term.wake_write >= 0) {
-    [[maybe_unused]] ssize_t r = write(g_term.wake_write, &b, 1);
+  if (State().wake_write >= 0) {
+    [[maybe_unused]] ssize_t r = write(State().wake_write, &b, 1);
   }
 }
 
 void OnHangup(int) {
-  g_pending_signals.fetch_or(kSignalHangup);
+  State().pending_signals.fetch_or(kSignalHangup);
   Wake();
 }
 
 void OnResize(int) {
-  g_pending_signals.fetch_or(kSignalResize);
+  State().pending_signals.fetch_or(kSignalResize);
   Wake();
 }
 
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (g_term.fd >= 0 && !g_raw_active) EnterRaw();
-  g_pending_signals.fetch_or(kSignalResume);
+  if (State().fd >= 0 && !State().raw_active) EnterRaw();
+  State().pending_signals.fetch_or(kSignalResume);
   Wake();
   errno = saved_errno;
 }
@@ -112,8 +116,8 @@ void OnStop(int) {
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (g_term.fd >= 0 && !g_raw_active) EnterRaw();
-  g_pending_signals.fetch_or(kSignalResume);
+  if (State().fd >= 0 && !State().raw_active) EnterRaw();
+  State().pending_signals.fetch_or(kSignalResume);
   Wake();
   errno = saved_errno;
 }
@@ -166,7 +170,7 @@ void InstallHangupSignals() {
 }
 
 bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
-  if (g_term.fd >= 0) return true;
+  if (State().fd >= 0) return true;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = "no terminal to run in (/dev/tty cannot be opened); use --headless";
@@ -184,21 +188,21 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
     *error = "cannot create the signal pipe";
     return false;
   }
-  g_term.fd = fd;
-  g_term.wake_read = pipe_fds[0];
-  g_term.wake_write = pipe_fds[1];
-  g_term.saved = saved;
-  g_term.raw = saved;
-  cfmakeraw(&g_term.raw);
-  g_term.raw.c_cc[VMIN] = 0;
-  g_term.raw.c_cc[VTIME] = 0;
-  g_term.mouse = setup.mouse;
+  State().fd = fd;
+  State().wake_read = pipe_fds[0];
+  State().wake_write = pipe_fds[1];
+  State().saved = saved;
+  State().raw = saved;
+  cfmakeraw(&State().raw);
+  State().raw.c_cc[VMIN] = 0;
+  State().raw.c_cc[VTIME] = 0;
+  State().mouse = setup.mouse;
 
   // What the cursor and the meta keys were like, so they can be put back. The Linux console
   // is not asked: there ESC P starts a palette change.
   TerminalReplies replies;
   if (!setup.linux_console) {
-    tcsetattr(fd, TCSANOW, &g_term.raw);
+    tcsetattr(fd, TCSANOW, &State().raw);
     // On the alternate screen already, so a terminal that shows the queries instead of
     // answering them leaves nothing on the user's screen.
     WriteAll(fd, "\x1b[?1049h", 8);
@@ -208,21 +212,21 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
 
   // Alternate screen, autowrap off, keys with modifiers reported and meta keys as Esc
   // prefixes, then the mouse.
-  Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1049h\x1b[?7l");
+  Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[?1049h\x1b[?7l");
   if (!setup.linux_console)
-    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[>4;1m\x1b[?1036h");
+    Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[>4;1m\x1b[?1036h");
   if (setup.mouse)
-    Append(g_term.enter, sizeof g_term.enter, &g_term.enter_len, "\x1b[?1003h\x1b[?1006h");
+    Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[?1003h\x1b[?1006h");
 
   if (setup.mouse)
-    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?1006l\x1b[?1003l");
+    Append(State().leave, sizeof State().leave, &State().leave_len, "\x1b[?1006l\x1b[?1003l");
   if (!setup.linux_console) {
-    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[>4;0m");
-    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, restore.c_str());
+    Append(State().leave, sizeof State().leave, &State().leave_len, "\x1b[>4;0m");
+    Append(State().leave, sizeof State().leave, &State().leave_len, restore.c_str());
   } else {
-    Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len, "\x1b[?0c");
+    Append(State().leave, sizeof State().leave, &State().leave_len, "\x1b[?0c");
   }
-  Append(g_term.leave, sizeof g_term.leave, &g_term.leave_len,
+  Append(State().leave, sizeof State().leave, &State().leave_len,
          "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
 
   EnterRaw();
@@ -237,15 +241,15 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
 }
 
 void RestoreTerminal() {
-  if (g_term.fd < 0 || !g_raw_active) return;
-  g_raw_active = 0;
-  WriteAll(g_term.fd, g_term.leave, g_term.leave_len);
-  if (g_term.mouse) {
+  if (State().fd < 0 || !State().raw_active) return;
+  State().raw_active = 0;
+  WriteAll(State().fd, State().leave, State().leave_len);
+  if (State().mouse) {
     // Reports already on their way arrive shortly after reporting is switched off.
     timespec pause{0, 30 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-  tcsetattr(g_term.fd, TCSAFLUSH, &g_term.saved);
+  tcsetattr(State().fd, TCSAFLUSH, &State().saved);
 }
 
 TerminalReplies ParseTerminalReplies(std::string_view in) {
@@ -309,12 +313,12 @@ std::string RestoreSequence(const TerminalReplies& r) {
   return out;
 }
 
-int TerminalFd() { return g_term.fd; }
-int TerminalWakeFd() { return g_term.wake_read; }
+int TerminalFd() { return State().fd; }
+int TerminalWakeFd() { return State().wake_read; }
 
 bool TerminalSize(int* cols, int* rows) {
   winsize ws{};
-  if (g_term.fd < 0 || ioctl(g_term.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+  if (State().fd < 0 || ioctl(State().fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
     return false;
   }
   *cols = ws.ws_col;
@@ -323,26 +327,26 @@ bool TerminalSize(int* cols, int* rows) {
 }
 
 void TerminalWrite(std::string_view bytes) {
-  if (g_term.fd >= 0) WriteAll(g_term.fd, bytes.data(), bytes.size());
+  if (State().fd >= 0) WriteAll(State().fd, bytes.data(), bytes.size());
 }
 
-uint32_t TakeTerminalSignals() { return g_pending_signals.exchange(0); }
+uint32_t TakeTerminalSignals() { return State().pending_signals.exchange(0); }
 
 void DrainTerminalWake() {
   char drain[64];
-  while (g_term.wake_read >= 0 && read(g_term.wake_read, drain, sizeof drain) > 0) {
+  while (State().wake_read >= 0 && read(State().wake_read, drain, sizeof drain) > 0) {
   }
 }
 
 uint8_t ConsoleShiftState() {
   char arg = 6;  // TIOCLINUX subcode: shift state
-  if (g_term.fd < 0 || ioctl(g_term.fd, TIOCLINUX, &arg) != 0) return 0;
+  if (State().fd < 0 || ioctl(State().fd, TIOCLINUX, &arg) != 0) return 0;
   return static_cast<uint8_t>(arg);
 }
 
 uint8_t ConsoleLockFlags() {
   char leds = 0;
-  if (g_term.fd < 0 || ioctl(g_term.fd, KDGKBLED, &leds) != 0) return 0;
+  if (State().fd < 0 || ioctl(State().fd, KDGKBLED, &leds) != 0) return 0;
   uint8_t flags = 0;
   if (leds & K_SCROLLLOCK) flags |= kScrollLock;
   if (leds & K_NUMLOCK) flags |= kNumLock;
