@@ -11,7 +11,7 @@ trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-tm new-session -d -s t -x 80 -y 25 "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color $ftman view $manual"
+tm new-session -d -s t -x 80 -y 25 "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color $ftman $manual"
 wait_for "Page   1, \[" || fail "the first page did not appear"
 pages=$(tm capture-pane -p -t t | grep -oE "Page +1, \[[0-9]+\]" | grep -oE "\[[0-9]+\]" | tr -d '[]')
 [ -n "$pages" ] || { fail "no page count on the status line"; pages=1; }
