@@ -158,8 +158,8 @@ TEST_F(ViewerTest, PopUpMenuAnswersItsKeysAndLeavesTheScreenAsItWas) {
       {&five, "<Down> <Down> <Enter>", 3},
       {&five, "<Up> <Enter>", 5},  // the bar goes round
       {&five, "<Down> <Down> <Down> <Down> <Down> <Enter>", 1},
-      {&five, "\"c\"", 3},          // a letter chooses at once
-      {&five, "\"Z\" <Esc>", 0},     // no item Z
+      {&five, "\"c\"", 3},        // a letter chooses at once
+      {&five, "\"Z\" <Esc>", 0},  // no item Z
       {&five, "<Down> <Esc>", 0},
       {&thirty, "<Up> <Enter>", 23},  // only A to W are offered
       {&thirty, "\"X\" \"W\"", 23},
@@ -174,11 +174,9 @@ TEST_F(ViewerTest, PopUpMenuAnswersItsKeysAndLeavesTheScreenAsItWas) {
   const std::string scratch = testing_golden::ScratchDir("popup_long");
   Keys("<screen popup> <Esc>", scratch);
   PopUpMenu(thirty);
-  EXPECT_EQ(DumpRow(scratch, "popup", 1), " ┌" + [] {
-    std::string line;
-    for (int i = 0; i < 76; ++i) line += "─";
-    return line;
-  }() + "┐");
+  std::string top = " ┌";
+  for (int i = 0; i < 76; ++i) top += "─";
+  EXPECT_EQ(DumpRow(scratch, "popup", 1), top + "┐");
   EXPECT_EQ(DumpRow(scratch, "popup", 24).rfind(" │ W - Item 23...", 0), 0u);
 }
 

@@ -1,8 +1,8 @@
 // The shipped TARNO.MEN, TARNO.FTW, TARNO.FTH and TARNO.MAN: each source compiles and
 // round-trips exactly, and the content keeps the promises the program relies on: labels
 // never on a field's cells, help windows 1-10, the root bar reaching every record
-// procedure with help for every item, status positions that survive the load checks, and nothing but the
-// desktop on row 1 or over a field (header, footer, menu bar, key legend).
+// procedure with help for every item, status positions that survive the load checks, and nothing
+// but the desktop on row 1 or over a field (header, footer, menu bar, key legend).
 #include <gtest/gtest.h>
 
 #include <fstream>
