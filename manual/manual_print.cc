@@ -172,7 +172,7 @@ void ChapterPageRange(int first, int last, int* first_page, int* last_page) {
 
 void PrintDialogue(int current_page) {
   const int choice =
-      PopUpChoice({"Print Overview", "Print Index", "Print by Pages", "Print by Chapters"});
+      PopUpMenu({"Print Overview", "Print Index", "Print by Pages", "Print by Chapters"});
   if (choice == 0) return;
   int first = 0, last = 0;
   if (choice == 3 || choice == 4) {

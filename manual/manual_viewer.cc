@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "fieldedit/message_box.h"
 #include "fieldedit/prompt_box.h"
 #include "manual/manual_file.h"
 #include "manual/manual_print.h"
+#include "menu/menu_file.h"
+#include "menu/menu_window.h"
 #include "platform/key_event.h"
 #include "platform/video.h"
 #include "screen/case_tables.h"
 #include "screen/choose_box.h"
 #include "screen/context_help.h"
-#include "screen/cursor.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "support/modules.h"
@@ -56,7 +58,14 @@ constexpr uint8_t kKeyHelpColour = 0x1C;
 constexpr uint8_t kEntryColour = 0x3F;
 constexpr uint8_t kHighlight = 240;
 constexpr char kMoreText[] = "  More Text On This Page  ";
-constexpr int kMaxCrossReferences = 23;
+constexpr int kMaxCrossReferences = kMaxPopUpItems;
+// The pop-up menus look like the program's pull-downs: black on light grey, the active
+// letters light red, the bar white on black.
+constexpr uint8_t kPopUpColour = 0x70;
+constexpr uint8_t kPopUpInactive = 0x78;
+constexpr uint8_t kPopUpLetter = 0x7C;
+constexpr uint8_t kPopUpHighlight = 0x0F;
+constexpr uint8_t kPopUpShadow = 0x08;
 
 int Rows() { return State().text_window != nullptr ? State().text_window->height : 0; }
 int Width() { return State().text_window != nullptr ? State().text_window->width : 78; }
@@ -398,7 +407,7 @@ int CrossReferences() {
     fieldedit::ErrorMessage("Sorry, No Cross References on this Page");
     return CurrentPage();
   }
-  const int chosen = PopUpChoice(items);
+  const int chosen = PopUpMenu(items);
   if (chosen == 0) return CurrentPage();
   return Index(items[chosen - 1], true);
 }
@@ -505,33 +514,71 @@ std::string IndexKeyHelp() {
   return "\x18\x19\x1A\x1B PgUp, PgDn, Tab - Swap Columns, Enter - Select, ESC - Abort";
 }
 
-int PopUpChoice(const std::vector<std::string>& items) {
-  if (items.empty()) return 0;
-  std::string display, returns;
-  const int n = std::min<int>(static_cast<int>(items.size()), kMaxCrossReferences);
+int PopUpMenu(const std::vector<std::string>& items) {
+  const int n = std::min<int>(static_cast<int>(items.size()), kMaxPopUpItems);
+  if (n == 0) return 0;
+  // One pull-down, made in memory: "A - item", "B - item" … with the letters active.
+  const int max_width = platform::kScreenCols - 4;  // frame and shadow stay on the screen
   int width = 0;
+  menu::MenuRecord popup;
   for (int i = 0; i < n; ++i) {
-    const std::string entry = std::string(1, static_cast<char>('A' + i)) + " - " + items[i];
-    width = std::max(width, static_cast<int>(entry.size()));
-    display += (i > 0 ? "|" : "") + entry;
-    returns += (i > 0 ? "|" : "") + std::string(1, static_cast<char>('A' + i));
+    auto item = std::make_unique<menu::MenuItem>();
+    item->prompt = std::string(1, static_cast<char>('A' + i)) + " - " + items[i];
+    if (static_cast<int>(item->prompt.size()) > max_width - 2) item->prompt.resize(max_width - 2);
+    item->col = 2;
+    item->row = static_cast<uint8_t>(i + 1);
+    item->letter_pos = 1;
+    item->type = menu::kItemProcedure;
+    item->parameter = std::to_string(i + 1);
+    item->owner = &popup;
+    width = std::max(width, static_cast<int>(item->prompt.size()) + 2);
+    popup.items.push_back(std::move(item));
   }
-  // The choose box sits beside the cursor, and centred in height for a cursor on row 1.
-  screen::CursorState saved;
-  screen::ReadCursor(&saved);
-  screen::CursorState at = saved;
-  at.row = 1;
-  at.col = static_cast<uint8_t>(std::max(1, (platform::kScreenCols - width) / 2 - 2));
-  screen::SetCursorPosition(at);
-  const bool escape = screen::ChooseEscapeAllowed();
-  screen::SetChooseEscapeAllowed(true);
-  std::string result;
-  screen::ChooseFromList(&result, returns, display);
-  screen::SetChooseEscapeAllowed(escape);
-  screen::SetCursorPosition(saved);
-  if (screen::LastEndingKey() == key::kEsc || result.empty()) return 0;
-  const int chosen = result[0] - 'A' + 1;
-  return chosen >= 1 && chosen <= n ? chosen : 0;
+  for (int i = 0; i < n; ++i) {
+    popup.items[i]->next = popup.items[(i + 1) % n].get();
+    popup.items[i]->prev = popup.items[(i + n - 1) % n].get();
+  }
+  popup.first = popup.current = popup.items.front().get();
+  screen::WindowDefinition& def = popup.def;
+  def.width = static_cast<uint8_t>(width);
+  def.height = static_cast<uint8_t>(n);
+  def.col = static_cast<int16_t>((platform::kScreenCols - width) / 2 + 1);
+  def.row = static_cast<int16_t>(std::max(2, (platform::ScreenRows() - n) / 2 + 1));
+  def.fill_attr = def.border_attr = kPopUpColour;
+  def.shadow_attr = kPopUpShadow;
+  def.border = screen::kSingleBorder;
+  def.title_pos = 1;
+  popup.active_colour = kPopUpColour;
+  popup.inactive_colour = kPopUpInactive;
+  popup.letter_colour = kPopUpLetter;
+  popup.highlight_colour = kPopUpHighlight;
+
+  menu::MenuSet set;
+  set.current_menu = &popup;
+  set.current_item = popup.current;
+  menu::OpenMenuWindow(&set, &popup);
+  if (popup.window == nullptr) return 0;
+  int chosen = 0;
+  for (;;) {
+    menu::DrawHighlight(&set);
+    screen::RefreshWindow(popup.window);
+    const screen::KeyCode k = screen::ToUpperKey(screen::GetKey());
+    const bool extended = screen::LastKeyExtended();
+    if (!extended && k == key::kEsc) break;
+    if (!extended && k == key::kEnter) {
+      chosen = set.current_item->row;
+      break;
+    }
+    if (extended && (k == key::kUp || k == key::kDown)) {
+      menu::MoveHighlightVertical(&set, k == key::kDown);
+    } else if (!extended && k >= 'A' && k <= 'Z' && menu::SelectByLetter(k, &set)) {
+      menu::DrawHighlight(&set);
+      chosen = set.current_item->row;
+      break;
+    }
+  }
+  menu::CloseMenuWindow(&set, &popup);
+  return chosen;
 }
 
 void ResetViewerActive() { State().active = false; }

@@ -22,10 +22,14 @@ void ShowManual();
 // Clears the viewer-active flag (the module initialiser and a reload).
 void ResetViewerActive();
 
-// Placeholder for the menus' pop-up menu: the items shown as "A - item", "B - item" … in a
-// choose box near the centre of the screen; a letter or Enter chooses, Esc cancels.
-// Answers the chosen item's number from 1, or 0. At most 23 items are offered.
-int PopUpChoice(const std::vector<std::string>& items);
+// The most items a pop-up menu offers: A to W, which fit a 25-line screen.
+inline constexpr int kMaxPopUpItems = 23;
+
+// A pop-up menu of the items, "A - item", "B - item" …, centred on the screen: Up and Down
+// move the bar, a letter chooses its item, Enter the one under the bar, Esc cancels.
+// Answers the chosen item's number from 1, or 0 (Esc, no items, no room for the window).
+// Items after the 23rd are not offered.
+int PopUpMenu(const std::vector<std::string>& items);
 
 // The texts of the key-help lines and status line.
 std::string PageKeyHelp();

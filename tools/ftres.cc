@@ -4,8 +4,9 @@
 //   ftres compile [--kind KIND] SOURCE OUTPUT
 //   ftres decompile [--kind KIND] INPUT [OUTPUT]      (standard output without OUTPUT)
 //
-// The kind comes from the binary file's extension (.MEN menus; .FTW and .FTH windows) unless
-// --kind names it. Errors go to standard error; on an error no output file is written.
+// The kind comes from the binary file's extension (.MEN menus; .FTW and .FTH windows; .MAN
+// the on-line manual) unless --kind names it. Errors go to standard error; on an error no
+// output file is written.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "manual/manual_source.h"
 #include "menu/menu_source.h"
 #include "menu/window_source.h"
 
@@ -42,6 +44,7 @@ const std::vector<Format>& Formats() {
        {".FTW", ".FTH"},
        tarno::menu::CompileWindowSource,
        tarno::menu::DecompileWindows},
+      {"manual", {".MAN"}, tarno::manual::CompileManualSource, tarno::manual::DecompileManual},
   };
   return formats;
 }

@@ -142,6 +142,44 @@ TEST_F(ViewerTest, CrossReferencesWithAndWithoutThem) {
   EXPECT_TRUE(error_tone);
 }
 
+TEST_F(ViewerTest, PopUpMenuAnswersItsKeysAndLeavesTheScreenAsItWas) {
+  const std::vector<std::string> five = {"One", "Two", "Three", "Four", "Five"};
+  std::vector<std::string> thirty;
+  for (int i = 1; i <= 30; ++i) {
+    thirty.push_back("Item " + std::to_string(i) + std::string(90, '.'));
+  }
+  struct Case {
+    const std::vector<std::string>* items;
+    const char* keys;
+    int chosen;
+  };
+  const std::vector<Case> cases = {
+      {&five, "<Enter>", 1},
+      {&five, "<Down> <Down> <Enter>", 3},
+      {&five, "<Up> <Enter>", 5},  // the bar goes round
+      {&five, "<Down> <Down> <Down> <Down> <Down> <Enter>", 1},
+      {&five, "\"c\"", 3},        // a letter chooses at once
+      {&five, "\"Z\" <Esc>", 0},  // no item Z
+      {&five, "<Down> <Esc>", 0},
+      {&thirty, "<Up> <Enter>", 23},  // only A to W are offered
+      {&thirty, "\"X\" \"W\"", 23},
+  };
+  for (const Case& c : cases) {
+    Keys(c.keys);
+    EXPECT_EQ(PopUpMenu(*c.items), c.chosen) << c.keys;
+    EXPECT_EQ(screen::TopWindow(), nullptr) << c.keys << ": the menu closes its window";
+  }
+  EXPECT_EQ(PopUpMenu({}), 0);
+  // Long items are cut so that the frame and the shadow stay on the screen.
+  const std::string scratch = testing_golden::ScratchDir("popup_long");
+  Keys("<screen popup> <Esc>", scratch);
+  PopUpMenu(thirty);
+  std::string top = " ┌";
+  for (int i = 0; i < 76; ++i) top += "─";
+  EXPECT_EQ(DumpRow(scratch, "popup", 1), top + "┐");
+  EXPECT_EQ(DumpRow(scratch, "popup", 24).rfind(" │ W - Item 23...", 0), 0u);
+}
+
 TEST_F(ViewerTest, OverviewPicksAPageAndEscPutsItsPositionBack) {
   struct Case {
     const char* keys;

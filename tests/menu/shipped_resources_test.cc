@@ -1,16 +1,18 @@
-// The shipped TARNO.MEN, TARNO.FTW and TARNO.FTH: each source compiles and round-trips
-// exactly, and the content keeps the promises the program relies on: labels never on a
-// field's cells, help windows 1-10, the root bar reaching every record procedure with help
-// for every item, status positions that survive the load checks, and nothing but the
-// desktop on row 1 or over a field (header, footer, menu bar, key legend).
+// The shipped TARNO.MEN, TARNO.FTW, TARNO.FTH and TARNO.MAN: each source compiles and
+// round-trips exactly, and the content keeps the promises the program relies on: labels
+// never on a field's cells, help windows 1-10, the root bar reaching every record
+// procedure with help for every item, status positions that survive the load checks, and nothing
+// but the desktop on row 1 or over a field (header, footer, menu bar, key legend).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "manual/manual_source.h"
 #include "menu/menu_file.h"
 #include "menu/menu_source.h"
 #include "menu/window_source.h"
@@ -98,16 +100,27 @@ class ShippedResourcesTest : public MenuTest {
 };
 
 TEST_F(ShippedResourcesTest, EverySourceRoundTripsExactly) {
-  for (const char* name : {"TARNO.MEN", "TARNO.FTW", "TARNO.FTH"}) {
-    SCOPED_TRACE(name);
-    const std::string bytes = CompileShipped(name);
-    std::string text, error, again;
-    const bool menu = std::string(name) == "TARNO.MEN";
-    ASSERT_TRUE(menu ? DecompileMenu(bytes, &text, &error) : DecompileWindows(bytes, &text, &error))
-        << error;
-    ASSERT_TRUE(menu ? CompileMenuSource(text, name, &again, &error)
-                     : CompileWindowSource(text, name, &again, &error))
-        << error;
+  using Compile = bool (*)(std::string_view, std::string_view, std::string*, std::string*);
+  using Decompile = bool (*)(std::string_view, std::string*, std::string*);
+  struct Shipped {
+    const char* source;
+    Compile compile;
+    Decompile decompile;
+  };
+  const Shipped shipped[] = {
+      {"TARNO.MEN.src", CompileMenuSource, DecompileMenu},
+      {"TARNO.FTW.src", CompileWindowSource, DecompileWindows},
+      {"TARNO.FTH.src", CompileWindowSource, DecompileWindows},
+      {"tarno.man.txt", manual::CompileManualSource, manual::DecompileManual},
+  };
+  for (const Shipped& s : shipped) {
+    SCOPED_TRACE(s.source);
+    const std::string source = ReadSource(s.source);
+    ASSERT_FALSE(source.empty());
+    std::string bytes, text, error, again;
+    ASSERT_TRUE(s.compile(source, s.source, &bytes, &error)) << error;
+    ASSERT_TRUE(s.decompile(bytes, &text, &error)) << error;
+    ASSERT_TRUE(s.compile(text, s.source, &again, &error)) << error;
     EXPECT_EQ(again, bytes);
   }
 }

@@ -10,8 +10,10 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for name in TARNO.MEN TARNO.FTW TARNO.FTH; do
-  "$ftres" compile "$resources/$name.src" "$work/$name" || fail "$name does not compile"
+for name in TARNO.MEN TARNO.FTW TARNO.FTH TARNO.MAN; do
+  source="$resources/$name.src"
+  [ "$name" = TARNO.MAN ] && source="$resources/tarno.man.txt"
+  "$ftres" compile "$source" "$work/$name" || fail "$name does not compile"
   "$ftres" decompile "$work/$name" "$work/$name.txt" || fail "$name does not decompile"
   "$ftres" compile "$work/$name.txt" "$work/again.${name##*.}" || fail "decompiled $name does not compile"
   cmp -s "$work/$name" "$work/again.${name##*.}" || fail "$name: the round trip changed bytes"
@@ -21,6 +23,11 @@ cp "$work/TARNO.FTH" "$work/help.bin"
 "$ftres" decompile --kind windows "$work/help.bin" | head -1 | grep -qx windows ||
   fail "--kind windows should decompile to standard output"
 "$ftres" decompile "$work/help.bin" 2>/dev/null && fail "an unknown extension needs --kind"
+cp "$work/TARNO.MAN" "$work/manual.bin"
+"$ftres" decompile --kind manual "$work/manual.bin" | grep -q '^\.title ' ||
+  fail "--kind manual should decompile to the manual source"
+"$ftres" compile --kind manual "$resources/tarno.man.txt" "$work/manual.out" &&
+  cmp -s "$work/manual.out" "$work/TARNO.MAN" || fail "--kind manual should compile to any name"
 
 # A bad source: the error names file, line and column; no output and no temporary file.
 printf 'menus\nmenu 1\n  size 3 x\nend\n' > "$work/bad.src"
@@ -38,6 +45,16 @@ head -c 40 "$work/TARNO.MEN" > "$work/CUT.MEN"
 msg=$("$ftres" decompile "$work/CUT.MEN" 2>&1)
 [ $? -eq 1 ] || fail "a damaged file should exit with 1"
 echo "$msg" | grep -q "CUT.MEN: byte 22: the file ends inside a window definition" || fail "message: $msg"
+# A manual source error and a damaged manual, the same way.
+printf '.title T\n.chapter\n.page\nText\n.bogus\n' > "$work/bad.man.txt"
+msg=$("$ftres" compile "$work/bad.man.txt" "$work/BAD.MAN" 2>&1)
+[ $? -eq 1 ] || fail "a bad manual source should exit with 1"
+echo "$msg" | grep -q "^$work/bad.man.txt:5:" || fail "manual message: $msg"
+ls "$work"/BAD.MAN* 2>/dev/null && fail "a failed manual compile left a file"
+head -c 30 "$work/TARNO.MAN" > "$work/CUT.MAN"
+msg=$("$ftres" decompile "$work/CUT.MAN" 2>&1)
+[ $? -eq 1 ] || fail "a damaged manual should exit with 1"
+echo "$msg" | grep -q "^$work/CUT.MAN: " || fail "damaged manual message: $msg"
 "$ftres" 2>/dev/null
 [ $? -eq 2 ] || fail "no arguments should exit with 2"
 
