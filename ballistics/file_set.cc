@@ -8,6 +8,7 @@
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
+#include "platform/files/file_system.h"
 #include "support/modules.h"
 #include "support/process_env.h"
 
@@ -96,6 +97,26 @@ std::string DataPathPrefix(std::string_view data_path) {
   return p;
 }
 
+namespace {
+
+// A data file shorter than its status record never finished being created: the status
+// record is written and made durable at create, before any record can be. It holds
+// nothing, so the set is created again rather than refused.
+bool NeverFinishedCreating(const std::string& name, int record_length) {
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  platform::FileHandle handle = platform::kNoHandle;
+  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) !=
+      0) {
+    return false;
+  }
+  int64_t size = -1;
+  const bool too_short = fs->Size(handle, &size) == 0 && size < record_length;
+  fs->Close(handle);
+  return too_short;
+}
+
+}  // namespace
+
 void OpenFileSet() {
   FileSetState& s = State();
   BuildGlobalVarTable();
@@ -108,8 +129,12 @@ void OpenFileSet() {
     FileState& f = FileStateOf(n);
     f.data = new engine::DataFile();
     const std::string data_name = prefix + spec.data_name;
-    engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
-    if (engine::EngineOk()) {
+    bool opened = false;
+    if (!NeverFinishedCreating(data_name, spec.record_length)) {
+      engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
+      opened = engine::EngineOk();
+    }
+    if (opened) {
       for (int k = 0; k < kMaxIndexes && open; ++k) {
         const IndexSpec& ix = spec.indexes[k];
         if (ix.key_length == 0) continue;
@@ -124,8 +149,9 @@ void OpenFileSet() {
         }
       }
     } else if (spec.enabled) {
-      engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
-      open = engine::EngineOk();
+      // The indexes first, the data file last: a set whose data file exists always has its
+      // indexes, even when the program is stopped in the middle of creating it, and a stop
+      // before the data file exists leaves a set that is simply created again.
       for (int k = 0; k < kMaxIndexes && open; ++k) {
         const IndexSpec& ix = spec.indexes[k];
         if (ix.key_length == 0) continue;
@@ -137,6 +163,10 @@ void OpenFileSet() {
           delete f.indexes[k];
           f.indexes[k] = nullptr;
         }
+      }
+      if (open) {
+        engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
+        open = engine::EngineOk();
       }
     } else {
       open = false;

@@ -122,6 +122,22 @@ TEST_F(FileSetTest, MissingIndexBesideAnExistingDataFileIsAFailureAndCreatesNoth
   EXPECT_EQ(engine::EngineErrorLatched(), 0);
 }
 
+TEST_F(FileSetTest, ADataFileThatNeverGotItsStatusRecordIsCreatedAgain) {
+  // As a program stopped in the middle of creating the set leaves it: the indexes made,
+  // the data file created but not yet written.
+  for (const char* left : {"", "0123456789"}) {
+    fs_.SetContents("TARNO1.DAT", left);
+    fs_.SetContents("TARNO1.K1", "");
+    OpenFileSet();
+    ASSERT_TRUE(FilesOpen()) << "data file of " << std::string(left).size() << " bytes";
+    EXPECT_EQ(engine::EngineErrorLatched(), 0);
+    EXPECT_FALSE(RecordsExist(1));
+    AddRaw("SMITH");
+    CloseFileSet();
+    EXPECT_EQ(fs_.Contents("TARNO1.DAT")->size(), 2u * 269);
+  }
+}
+
 TEST_F(FileSetTest, RecordsMoveBetweenFileAndVariables) {
   OpenFileSet();
   ASSERT_TRUE(FilesOpen());

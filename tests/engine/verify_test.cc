@@ -80,6 +80,25 @@ TEST_F(VerifyTest, SoundFilesHaveNoProblems) {
   EXPECT_EQ(r.Report(), "no problems found\n58 keys on 3 pages, depth 2; 58 records in use\n");
 }
 
+TEST_F(VerifyTest, FilesJustCreatedAreSoundAndAStaleCountIsNot) {
+  // As a program stopped right after creating them leaves them: status records alone.
+  DataFile data;
+  IndexFile ix;
+  CreateDataFile(data, "V.DAT", kSize);
+  CreateIndexFile(ix, "V.K1", kLength, false);
+  const std::string fresh_data = Bytes("V.DAT"), fresh_index = Bytes("V.K1");
+  CloseIndexFile(ix);
+  CloseDataFile(data);
+  ASSERT_EQ(fresh_data.size(), static_cast<size_t>(kSize));
+  VerifyResult r = Check(fresh_data, fresh_index);
+  EXPECT_TRUE(r.Ok()) << r.Report();
+  EXPECT_EQ(r.keys, 0);
+
+  std::string stale = data_;
+  Put32(stale, 12, 0);  // a full file whose status record still counts 0
+  EXPECT_FALSE(Check(stale, index_).Ok());
+}
+
 TEST_F(VerifyTest, EveryBrokenRuleIsReported) {
   struct Case {
     const char* what;
