@@ -63,8 +63,8 @@ bool AcceptQuitAnswer(std::string_view answer) {
 }
 
 void AskQuit() {
-  const std::string answer = fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "",
-                                                  AcceptQuitAnswer, nullptr);
+  const std::string answer =
+      fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "", AcceptQuitAnswer, nullptr);
   if (fieldedit::EditExitKey() != key::kEsc && !answer.empty() && answer[0] == 'Y') {
     State().quit = true;
   }
