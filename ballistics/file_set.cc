@@ -8,6 +8,7 @@
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
+#include "platform/files/dos_errors.h"
 #include "support/modules.h"
 #include "support/process_env.h"
 
@@ -123,9 +124,13 @@ void OpenFileSet() {
           f.indexes[k] = nullptr;
         }
       }
+    } else if (engine::EngineError() == platform::kDosAccessDenied) {
+      // Another program holds the file: nothing of the set is made again.
+      open = false;
     } else if (spec.enabled) {
-      engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
-      open = engine::EngineOk();
+      // The indexes first, the data file last: a data file on the disk always has its
+      // indexes whole beside it, so a program killed while it makes the set leaves one
+      // that the next start makes again, never a data file without its index.
       for (int k = 0; k < kMaxIndexes && open; ++k) {
         const IndexSpec& ix = spec.indexes[k];
         if (ix.key_length == 0) continue;
@@ -137,6 +142,10 @@ void OpenFileSet() {
           delete f.indexes[k];
           f.indexes[k] = nullptr;
         }
+      }
+      if (open) {
+        engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
+        open = engine::EngineOk();
       }
     } else {
       open = false;

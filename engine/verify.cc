@@ -148,7 +148,9 @@ class Verifier {
       Problem("the data file is shorter than its status record");
       return;
     }
-    if (h.stored_count != count) {
+    // A file never closed nor committed since its creation still counts 0 and holds its
+    // status record alone.
+    if (h.stored_count != count && !(h.stored_count == 0 && count == 1)) {
       Problem("the data file's status record counts " + Num(h.stored_count) +
               " records, the file holds " + Num(count));
     }
@@ -209,7 +211,7 @@ class Verifier {
       Problem("the index file is shorter than its status record");
       return;
     }
-    if (h.stored_count != count) {
+    if (h.stored_count != count && !(h.stored_count == 0 && count == 1)) {
       Problem("the index file's status record counts " + Num(h.stored_count) +
               " pages, the file holds " + Num(count));
     }
