@@ -12,7 +12,8 @@ ftres=$(realpath "$2")
 files=$(realpath "$3")
 loop_src=$(realpath "$4")
 protected_src=$(realpath "$5")
-work=$(mktemp -d)
+# A short path of its own: the window-file message shows it whole.
+work=$(mktemp -d /tmp/tarno-loop.XXXXXX)
 shm=""
 trap 'rm -rf "$work"; [ -n "$shm" ] && rm -f "$shm"' EXIT
 failures=0
@@ -161,6 +162,16 @@ shows protect esc "Quit Database (Y/N)? : Y"
 keys_are protect "ADAMS"
 "$files" verify "$work/data" --every-record > "$work/verify.out" ||
   fail "protect: verifier: $(cat "$work/verify.out")"
+
+# A window file that does not load: its message with the path, and no key loop; an empty
+# menu file: its message, and the program ends.
+fresh "$loop_src" ADAMS
+echo "not a window file" > "$work/data/TARNO.FTW"
+run bad_windows "<screen shown> <Enter>"
+shows bad_windows shown "NOT ENOUGH MEMORY [$work/data/TARNO.FTW]"
+: > "$work/data/TARNO.MEN"
+run no_menus "<screen shown> <Enter>"
+shows no_menus shown "*** No Files Found *** [TARNO.MEN]"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
