@@ -30,10 +30,11 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD))
 
-# Builds the program alone (it needs no data built: it makes its files on first use) and
-# runs it in this terminal on its shipped default data.
+# Builds the program with the menu, window, help and manual files it finds beside itself
+# (its record files it makes on first use) and runs it in this terminal on a data folder
+# of its own, created when missing.
 run: deps $(BUILD)/CMakeCache.txt
-	@$(call CMAKE_BUILD,$(BUILD),--target tarno)
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources)
 	@mkdir -p $(DATA_DIR)
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 

@@ -8,6 +8,7 @@
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
+#include "platform/files/dos_errors.h"
 #include "platform/files/file_system.h"
 #include "support/modules.h"
 #include "support/process_env.h"
@@ -130,9 +131,11 @@ void OpenFileSet() {
     f.data = new engine::DataFile();
     const std::string data_name = prefix + spec.data_name;
     bool opened = false;
+    bool refused = false;  // another program holds the file
     if (!NeverFinishedCreating(data_name, spec.record_length)) {
       engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
       opened = engine::EngineOk();
+      refused = !opened && engine::EngineError() == platform::kDosAccessDenied;
     }
     if (opened) {
       for (int k = 0; k < kMaxIndexes && open; ++k) {
@@ -148,6 +151,9 @@ void OpenFileSet() {
           f.indexes[k] = nullptr;
         }
       }
+    } else if (refused) {
+      // Another program holds the file: nothing of the set is made again.
+      open = false;
     } else if (spec.enabled) {
       // The indexes first, the data file last: a set whose data file exists always has its
       // indexes, even when the program is stopped in the middle of creating it, and a stop

@@ -594,6 +594,9 @@ void RunProcedure(int number) {
         break;
     }
   }
+  // The command may have replaced the menu's window (the layout switch opens it anew), so
+  // the window shown again is the one the menu has now.
+  menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
   if (menu != nullptr) {
     screen::SetWindowShown(true, menu);
     screen::RefreshWindow(menu);

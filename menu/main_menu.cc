@@ -34,6 +34,7 @@ namespace key = platform::key;
 
 struct MainMenuState {
   MenuSet* menus = nullptr;  // the loaded menu set while the loop runs
+  int root = 0;              // number of the root menu, whose layout the count describes
   int layout_count = 0;
   bool quit = false;
 };
@@ -62,8 +63,8 @@ bool AcceptQuitAnswer(std::string_view answer) {
 }
 
 void AskQuit() {
-  const std::string answer = fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "",
-                                                  AcceptQuitAnswer, nullptr);
+  const std::string answer =
+      fieldedit::PromptBox('C', "Quit Database (Y/N)?", "Y", "U", "", AcceptQuitAnswer, nullptr);
   if (fieldedit::EditExitKey() != key::kEsc && !answer.empty() && answer[0] == 'Y') {
     State().quit = true;
   }
@@ -225,8 +226,17 @@ screen::TextWindow* CurrentMenuWindow() {
   return set != nullptr && set->current_menu != nullptr ? set->current_menu->window : nullptr;
 }
 
+// The layout switch as a procedure: the count kept between runs is applied to the root at
+// the next start, so the switch turns the root, from whichever menu it was chosen; the
+// open sub-menus close and the root becomes current.
 void SwitchCurrentLayout() {
-  if (State().menus != nullptr) SwitchMenuLayout(State().menus);
+  MenuSet* set = State().menus;
+  if (set == nullptr || set->current_menu == nullptr) return;
+  if (set->current_menu->number() != State().root) {
+    GoToMenu(set, State().root);
+    set->pulldown_count = 0;
+  }
+  if (set->current_menu->number() == State().root) SwitchMenuLayout(set);
 }
 
 // The two settings kept between runs, written back only when either changed.
@@ -341,6 +351,7 @@ void RunMainMenu() {
     return;
   }
   s.menus = &menus;
+  s.root = menus.current_menu->number();
   s.quit = false;
   s.layout_count = 0;
   const int stored_layouts = support::Settings().layout_count % 4;

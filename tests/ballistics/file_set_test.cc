@@ -138,6 +138,20 @@ TEST_F(FileSetTest, ADataFileThatNeverGotItsStatusRecordIsCreatedAgain) {
   }
 }
 
+// The set is made index first, data file last: an index left without its data file (a
+// program killed while it made the set) is made again with the data file at the next start.
+TEST_F(FileSetTest, AnIndexWithoutItsDataFileIsMadeAgainWithIt) {
+  fs_.SetContents("TARNO1.K1", "left by a program killed while it made the set");
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  EXPECT_FALSE(RecordsExist(1));
+  AddRaw("SMITH");
+  CloseFileSet();
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  EXPECT_TRUE(RecordsExist(1));
+}
+
 TEST_F(FileSetTest, RecordsMoveBetweenFileAndVariables) {
   OpenFileSet();
   ASSERT_TRUE(FilesOpen());

@@ -225,6 +225,27 @@ TEST_F(VerifyTest, LeavesAtTwoDepthsAreReported) {
       << r.Report();
 }
 
+// A pair created and never closed (the program was killed before its first commit) still
+// counts 0 in its status records: sound. A count of 0 beside records is not.
+TEST_F(VerifyTest, NewFilesNeverClosedAreSoundButACountOfZeroBesideRecordsIsNot) {
+  DataFile data;
+  IndexFile ix;
+  CreateDataFile(data, "N.DAT", kSize);
+  CreateIndexFile(ix, "N.K1", kLength, false);
+  const std::string new_data = Bytes("N.DAT"), new_index = Bytes("N.K1");
+  ASSERT_EQ(Get32(new_data, 12), 0);
+  VerifyResult r = Check(new_data, new_index);
+  EXPECT_TRUE(r.Ok()) << r.Report();
+
+  std::string zero_count = data_;
+  Put32(zero_count, 12, 0);
+  r = Check(zero_count, index_);
+  EXPECT_NE(r.Report().find("the data file's status record counts 0 records"), std::string::npos)
+      << r.Report();
+  CloseIndexFile(ix);
+  CloseDataFile(data);
+}
+
 TEST_F(VerifyTest, MissingFilesAreReportedAndManyProblemsAreCounted) {
   VerifyOptions o;
   o.data_name = "NONE.DAT";
