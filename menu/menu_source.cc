@@ -441,21 +441,7 @@ std::string PrintMenuSource(const MenuFileSpec& spec) {
 bool DecompileMenu(std::string_view bytes, std::string* text, std::string* error) {
   MenuFileSpec spec;
   if (!DecodeMenuFile(bytes, &spec, error)) return false;
-  std::string source = PrintMenuSource(spec);
-  // The source must give back these very bytes; what the language cannot say is refused.
-  std::string again, why;
-  if (!CompileMenuSource(source, "(decompiled)", &again, &why)) {
-    *error = "the file cannot be written as a source: " + why;
-    return false;
-  }
-  if (again != bytes) {
-    *error = "byte " + std::to_string(FirstDifference(bytes, again)) +
-             ": not in the form the compiler writes (unused bytes that are not zero, or flags "
-             "other than 1)";
-    return false;
-  }
-  *text = std::move(source);
-  return true;
+  return AcceptDecompiled(bytes, PrintMenuSource(spec), CompileMenuSource, text, error);
 }
 
 }  // namespace tarno::menu

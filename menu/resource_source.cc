@@ -536,6 +536,23 @@ bool DecodeWindowSpec(ByteCursor* in, screen::WindowSpec* spec) {
   }
 }
 
+bool AcceptDecompiled(std::string_view bytes, std::string source, SourceCompiler compile,
+                      std::string* text, std::string* error) {
+  std::string again, why;
+  if (!compile(source, "(decompiled)", &again, &why)) {
+    *error = "the file cannot be written as a source: " + why;
+    return false;
+  }
+  if (again != bytes) {
+    *error = "byte " + std::to_string(FirstDifference(bytes, again)) +
+             ": not in the form the compiler writes (unused bytes that are not zero, or flags "
+             "other than 1)";
+    return false;
+  }
+  *text = std::move(source);
+  return true;
+}
+
 size_t FirstDifference(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {

@@ -122,6 +122,16 @@ bool DecodeWindowSpec(ByteCursor* in, screen::WindowSpec* spec);
 // a prefix of the other).
 size_t FirstDifference(std::string_view a, std::string_view b);
 
+// A compiler of one of the resource languages: source text and its file name to bytes.
+using SourceCompiler = bool (*)(std::string_view text, std::string_view file_name,
+                                std::string* bytes, std::string* error);
+
+// The last step of every decompiler: `source` is handed out as the text of `bytes` only
+// when compiling it gives back these very bytes; otherwise *error says what the language
+// cannot say, naming the first byte that differs.
+bool AcceptDecompiled(std::string_view bytes, std::string source, SourceCompiler compile,
+                      std::string* text, std::string* error);
+
 }  // namespace tarno::menu
 
 #endif  // TARNO_MENU_RESOURCE_SOURCE_H_

@@ -228,21 +228,7 @@ std::string PrintWindowSource(const screen::WindowFileSpec& spec) {
 bool DecompileWindows(std::string_view bytes, std::string* text, std::string* error) {
   screen::WindowFileSpec spec;
   if (!DecodeWindowFile(bytes, &spec, error)) return false;
-  std::string source = PrintWindowSource(spec);
-  // The source must give back these very bytes; what the language cannot say is refused.
-  std::string again, why;
-  if (!CompileWindowSource(source, "(decompiled)", &again, &why)) {
-    *error = "the file cannot be written as a source: " + why;
-    return false;
-  }
-  if (again != bytes) {
-    *error = "byte " + std::to_string(FirstDifference(bytes, again)) +
-             ": not in the form the compiler writes (unused bytes that are not zero, or flags "
-             "other than 1)";
-    return false;
-  }
-  *text = std::move(source);
-  return true;
+  return AcceptDecompiled(bytes, PrintWindowSource(spec), CompileWindowSource, text, error);
 }
 
 }  // namespace tarno::menu
