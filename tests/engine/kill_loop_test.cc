@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,10 +101,20 @@ TEST(KillLoopTest, NoCommittedOperationIsLostAndNothingIsDamaged) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // The first run creates the files and fills them; later ones are killed anywhere.
-    const long micros = k == 0 ? 200000 : 500 + static_cast<long>(rng() % 15000);
-    timespec pause{micros / 1000000, (micros % 1000000) * 1000};
-    nanosleep(&pause, nullptr);
+    // The first run creates the files and fills them: it is stopped only once it has
+    // committed something (however slow the machine); later ones are killed anywhere.
+    if (k == 0) {
+      struct stat log_stat {};
+      for (int wait = 0; wait < 3000; ++wait) {
+        if (stat((dir + "/ops.log").c_str(), &log_stat) == 0 && log_stat.st_size > 200) break;
+        timespec tick{0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+      }
+    } else {
+      const long micros = 500 + static_cast<long>(rng() % 15000);
+      timespec pause{micros / 1000000, (micros % 1000000) * 1000};
+      nanosleep(&pause, nullptr);
+    }
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
