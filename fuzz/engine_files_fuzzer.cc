@@ -24,6 +24,7 @@
 #include "engine/index_file.h"
 #include "engine/index_page.h"
 #include "engine/verify.h"
+#include "fuzz/fuzz_env.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
 #include "platform/testing/memory_file_system.h"
@@ -38,23 +39,6 @@ using namespace tarno;
 constexpr const char* kIndexName = "F.K1";
 constexpr const char* kDataName = "F.DAT";
 constexpr size_t kMaxImage = 1 << 16;
-
-// Every question and every "press any key" gets 'A': abort at the lock question.
-bool AlwaysKey() { return true; }
-screen::KeyCode AbortKey() { return 'A'; }
-
-void FreshEngine() {
-  platform::ResetExitRoutinesForTest();
-  platform::ResetFrontEndForTest();
-  platform::ResetVideoForTest();
-  platform::SetExitTestMode(true);
-  support::ResetAllModulesForTest();
-  screen::ResetKeyboardForTest();
-  screen::KeyboardModuleWork();
-  screen::KeyHooks().key_available = AlwaysKey;
-  screen::KeyHooks().get_key = AbortKey;
-  engine::EngineInit();
-}
 
 struct Key {
   char b[64] = {};
@@ -140,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs.SetContents(kIndexName, index);
   if (!image.empty()) fs.SetContents(kDataName, image);
 
-  FreshEngine();
+  fuzz::FreshEngine();
   engine::SetEngineMultiUser(shared);
   try {
     Work(key_length, dups, index.substr(0, 64), !image.empty());

@@ -20,6 +20,7 @@
 #include "engine/index_file.h"
 #include "engine/journal.h"
 #include "engine/verify.h"
+#include "fuzz/fuzz_env.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
 #include "platform/testing/memory_file_system.h"
@@ -36,22 +37,6 @@ constexpr const char* kIndexName = "F.K1";
 constexpr uint16_t kRecordSize = 24;
 constexpr uint8_t kKeyLength = 8;
 
-bool AlwaysKey() { return true; }
-screen::KeyCode AbortKey() { return 'A'; }
-
-void FreshEngine() {
-  platform::ResetExitRoutinesForTest();
-  platform::ResetFrontEndForTest();
-  platform::ResetVideoForTest();
-  platform::SetExitTestMode(true);
-  support::ResetAllModulesForTest();
-  screen::ResetKeyboardForTest();
-  screen::KeyboardModuleWork();
-  screen::KeyHooks().key_available = AlwaysKey;
-  screen::KeyHooks().get_key = AbortKey;
-  engine::EngineInit();
-}
-
 // The data and index images every input starts from: 40 records and keys.
 struct Images {
   std::string data;
@@ -62,7 +47,7 @@ const Images& BaseImages() {
   static const Images images = [] {
     platform::MemoryFileSystem fs;
     platform::FileSystem* previous = platform::SetFileSystem(&fs);
-    FreshEngine();
+    fuzz::FreshEngine();
     engine::DataFile data;
     engine::IndexFile index;
     engine::CreateDataFile(data, kDataName, kRecordSize);
@@ -106,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs.SetContents(kDataName, base.data);
   fs.SetContents(kIndexName, base.index);
   fs.SetContents(engine::kJournalName, journal);
-  FreshEngine();
+  fuzz::FreshEngine();
 
   const engine::JournalRecovery r = engine::RecoverJournal(kDataName);
   if (r.outcome == engine::JournalRecovery::Outcome::kDiscarded &&

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_env.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
 #include "platform/exit.h"
@@ -36,28 +37,8 @@ using namespace tarno;
     }                                                  \
   } while (0)
 
-int StackSize() {
-  int n = 0;
-  for (screen::TextWindow* w = screen::BottomWindow(); w != nullptr; w = w->above) ++n;
-  return n;
-}
-
 // Help and error displays wait for a key: answer at once.
 screen::KeyCode AnyKey() { return 27; }
-
-platform::MemoryFileSystem* SetUp() {
-  platform::SetExitTestMode(true);
-  platform::InstallFrontEnd(platform::MakeHeadlessFrontEnd(platform::HeadlessOptions{}));
-  platform::ConfigureScreen(25, 3);
-  screen::CursorModuleWork();
-  screen::KeyboardModuleWork();
-  screen::WindowModuleWork();
-  menu::MenusModuleWork();
-  screen::KeyHooks().get_key = AnyKey;
-  static platform::MemoryFileSystem fs;
-  platform::SetFileSystem(&fs);
-  return &fs;
-}
 
 void Exercise(menu::MenuSet* set) {
   for (int n = 1; n <= menu::kMenuSlots; ++n) {
@@ -89,7 +70,11 @@ void Exercise(menu::MenuSet* set) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static platform::MemoryFileSystem* fs = SetUp();
+  static platform::MemoryFileSystem* fs = [] {
+    platform::MemoryFileSystem* memory = fuzz::StartScreen(AnyKey);
+    menu::MenusModuleWork();
+    return memory;
+  }();
   fs->SetContents("FUZZ.MEN", std::string(reinterpret_cast<const char*>(data), size));
   for (bool keep_open : {false, true}) {
     menu::MenuSet set;
@@ -98,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Exercise(&set);
     } else {
       Check(set.current_menu == nullptr && !set.file_open);
-      Check(StackSize() == 2);
+      Check(fuzz::StackSize() == 2);
     }
     menu::FreeMenuSet(&set);
-    Check(StackSize() == 0);
+    Check(fuzz::StackSize() == 0);
     Check(fs->OpenHandleCount() == 0);
   }
   return 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fieldedit/parameter_file.h"
+#include "fuzz/fuzz_env.h"
 #include "platform/exit.h"
 #include "platform/files/file_system.h"
 #include "platform/front_end.h"
@@ -29,32 +30,13 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-int StackSize() {
-  int n = 0;
-  for (screen::TextWindow* w = screen::BottomWindow(); w != nullptr; w = w->above) ++n;
-  return n;
-}
-
 // Every error display waits for a key: answer at once.
 screen::KeyCode AnyKey() { return 13; }
-
-platform::MemoryFileSystem* SetUp() {
-  platform::SetExitTestMode(true);
-  platform::InstallFrontEnd(platform::MakeHeadlessFrontEnd(platform::HeadlessOptions{}));
-  platform::ConfigureScreen(25, 3);
-  screen::CursorModuleWork();
-  screen::KeyboardModuleWork();
-  screen::WindowModuleWork();
-  screen::KeyHooks().get_key = AnyKey;
-  static platform::MemoryFileSystem fs;
-  platform::SetFileSystem(&fs);
-  return &fs;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static platform::MemoryFileSystem* fs = SetUp();
+  static platform::MemoryFileSystem* fs = fuzz::StartScreen(AnyKey);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   fs->SetContents("FUZZ.FTW", bytes);
@@ -63,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = screen::LoadWindowSet(&set);
   Check(result == screen::kWindowSetLoaded || result == screen::kWindowSetNoWindow ||
         result == screen::kWindowSetTooFewLines || result == screen::kWindowSetReadError);
-  if (result != screen::kWindowSetLoaded) Check(StackSize() == 0);
+  if (result != screen::kWindowSetLoaded) Check(fuzz::StackSize() == 0);
   screen::FreeWindowSet(&set);
-  Check(StackSize() == 0);
+  Check(fuzz::StackSize() == 0);
   Check(fs->OpenHandleCount() == 0);
 
   fs->SetContents(fieldedit::kParameterFileName, bytes);
