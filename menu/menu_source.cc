@@ -13,10 +13,6 @@ namespace {
 constexpr const char* kStatusNames[4] = {"program-name", "date", "clock", "lock-keys"};
 constexpr size_t kMaxText = 255;
 
-bool IsWord(const SourceLine& line, size_t at, std::string_view word) {
-  return at < line.tokens.size() && !line.tokens[at].quoted && line.tokens[at].text == word;
-}
-
 // A type or flag letter: one character written bare or quoted, or its number.
 bool Letter(SourceParser* p, const SourceLine& line, size_t at, char* value) {
   if (at < line.tokens.size() && !line.tokens[at].quoted && line.tokens[at].text.size() == 1) {
@@ -164,16 +160,7 @@ bool ParseMenuSource(std::string_view text, std::string_view file_name, MenuFile
     if (!ok) *error = p.error();
     return ok;
   };
-  if (!p.ok()) return done(false);
-  if (p.AtEnd()) {
-    *error = std::string(file_name) + ":1:1: expected menus, found the end of the file";
-    return false;
-  }
-  if (!IsWord(p.Current(), 0, "menus") || p.Current().tokens.size() != 1) {
-    return done(p.Fail(p.Current(), IsWord(p.Current(), 0, "menus") ? 1 : 0,
-                       "menus alone on the first line"));
-  }
-  p.Next();
+  if (!p.Heading("menus")) return done(false);
   std::map<std::string, int> once;  // head lines seen
   std::map<int, int> defined;       // menu number -> line
   int version = MenuFileVersion(spec->version_digits);

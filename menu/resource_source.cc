@@ -186,6 +186,21 @@ bool SourceParser::Fail(const SourceLine& line, size_t at, std::string_view expe
   return false;
 }
 
+bool SourceParser::Heading(std::string_view heading) {
+  if (!ok()) return false;
+  if (AtEnd()) {
+    error_ = file_name_ + ":1:1: expected " + std::string(heading) + ", found the end of the file";
+    return false;
+  }
+  const SourceLine& line = Current();
+  const bool named = IsWord(line, 0, heading);
+  if (!named || line.tokens.size() != 1) {
+    return Fail(line, named ? 1 : 0, std::string(heading) + " alone on the first line");
+  }
+  Next();
+  return true;
+}
+
 bool SourceParser::ExpectCount(const SourceLine& line, size_t count, std::string_view what) {
   if (line.tokens.size() == count) return true;
   if (line.tokens.size() < count) return Fail(line, line.tokens.size(), what);

@@ -30,6 +30,11 @@ struct SourceLine {
 
 // A source split into lines of tokens (blank and comment lines dropped), walked by the
 // language parsers. Errors read "FILE:LINE:COL: expected WHAT, found WHAT".
+// Whether token `at` of the line is the bare (unquoted) word.
+inline bool IsWord(const SourceLine& line, size_t at, std::string_view word) {
+  return at < line.tokens.size() && !line.tokens[at].quoted && line.tokens[at].text == word;
+}
+
 class SourceParser {
  public:
   SourceParser(std::string_view text, std::string_view file_name);
@@ -46,6 +51,9 @@ class SourceParser {
   // Records an error at a token (or just after the line's last token when `at` is past
   // the line's tokens) and returns false.
   bool Fail(const SourceLine& line, size_t at, std::string_view expected);
+  // The first line of every source: `heading` alone ("menus", "windows"). Steps past it;
+  // false (with error()) when the text is empty or begins otherwise.
+  bool Heading(std::string_view heading);
   // Fails when the line does not hold exactly `count` tokens.
   bool ExpectCount(const SourceLine& line, size_t count, std::string_view what);
   // Token `at` of the line as a number in [min, max]: decimal, or hex with 0x.

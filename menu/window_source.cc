@@ -10,10 +10,6 @@ namespace {
 
 constexpr const char* kStatusNames[4] = {"date", "clock", "lock-keys", "program-name"};
 
-bool IsWord(const SourceLine& line, size_t at, std::string_view word) {
-  return at < line.tokens.size() && !line.tokens[at].quoted && line.tokens[at].text == word;
-}
-
 // A line "NAME COLUMN ROW EXTRA" of a status block.
 bool StatusLine(SourceParser* p, const SourceLine& line, screen::StatusPosition* pos) {
   return p->ExpectCount(line, 4, "a column, a row and a third byte") &&
@@ -62,16 +58,7 @@ bool ParseWindowSource(std::string_view text, std::string_view file_name,
     if (!ok) *error = p.error();
     return ok;
   };
-  if (!p.ok()) return done(false);
-  if (p.AtEnd()) {
-    *error = std::string(file_name) + ":1:1: expected windows, found the end of the file";
-    return false;
-  }
-  if (!IsWord(p.Current(), 0, "windows") || p.Current().tokens.size() != 1) {
-    return done(p.Fail(p.Current(), IsWord(p.Current(), 0, "windows") ? 1 : 0,
-                       "windows alone on the first line"));
-  }
-  p.Next();
+  if (!p.Heading("windows")) return done(false);
   std::map<int, int> defined;  // window number -> line
   bool have_lines = false, have_desktop = false;
   int status_line = 0;
