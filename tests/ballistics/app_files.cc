@@ -1,6 +1,5 @@
 // app_files: the files around the end-to-end runs of the program.
 //
-//   app_files forms DIR      writes the test TARNO.FTW and TARNO.FTH into DIR
 //   app_files verify DIR     the structural verifier on DIR/TARNO1.DAT and DIR/TARNO1.K1;
 //                            exit code 1 when it finds a problem
 //   app_files keys DIR       the index's keys in order, one per line, trailing blanks cut
@@ -10,7 +9,6 @@
 //   app_files names DIR N... adds a record with a valid load for each name given
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,18 +20,11 @@
 #include "engine/verify.h"
 #include "platform/launch.h"
 #include "support/process_env.h"
-#include "tests/ballistics/form_files.h"
 
 namespace {
 
 using namespace tarno;
 using namespace tarno::ballistics;
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out);
-}
 
 void StartEngine() {
   std::vector<char*> args;
@@ -83,17 +74,11 @@ void AddNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: app_files forms|verify|keys|foreign|names DIR [NAME...]\n");
+    std::fprintf(stderr, "usage: app_files verify|keys|foreign|names DIR [NAME...]\n");
     return 2;
   }
   const std::string what = argv[1];
   const std::string dir = argv[2];
-  if (what == "forms") {
-    return WriteBytes(dir + "/TARNO.FTW", testing_forms::FormWindowFile()) &&
-                   WriteBytes(dir + "/TARNO.FTH", testing_forms::HelpWindowFile())
-               ? 0
-               : 1;
-  }
   if (what == "verify") {
     engine::VerifyOptions o;
     o.data_name = dir + "/TARNO1.DAT";

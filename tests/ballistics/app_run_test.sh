@@ -9,7 +9,8 @@ set -u
 tarno=$(realpath "$1")
 files=$(realpath "$2")
 golden=$3
-work=$(mktemp -d)
+# A path of fixed length: the program line on the screen shows it, masked for the comparison.
+work=$(mktemp -d /tmp/tarno-app.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -30,6 +31,8 @@ screen() {
   for ext in txt attr; do
     local got="$work/$run/$name.$ext" want="$golden/$name.$ext"
     [ -f "$got" ] || { fail "$run: no screen $name.$ext"; continue; }
+    # The random part of the path, as far as it shows (a window may cover some of it).
+    perl -pi -e 's{(/tmp/tarno-app\.)([A-Za-z0-9]{1,6})}{$1 . ("X" x length($2))}ge' "$got"
     if [ -n "${TARNO_UPDATE_GOLDEN:-}" ]; then
       cp "$got" "$want"
     elif ! cmp -s "$got" "$want"; then
@@ -53,7 +56,7 @@ keys_are() {
 fresh() {
   rm -rf "$work/data"
   mkdir -p "$work/data"
-  "$files" forms "$work/data" || fail "cannot write the window files"
+  # The shipped menu, window and help files, found beside the program.
 }
 
 load='"62.0" <Enter> "168" <Enter> "44.0" <Enter> "0.308" <Enter> <Enter> "2650" <Enter> "24.0" <Enter> "2.0" <Enter> "0.3"'

@@ -45,7 +45,7 @@ restarts() {
 for run in $(seq 1 "$runs"); do
   rm -rf "$work/data"
   mkdir -p "$work/data"
-  "$files" forms "$work/data"
+  # The shipped menu, window and help files are found beside the program.
   (cd "$work/data" && exec "$tarno" --headless --keys "$work/keys" "$work/data") &
   pid=$!
   sleep "0.0$((RANDOM % 60))"
