@@ -59,15 +59,8 @@ class LineEditorTest : public ::testing::Test {
   // A fresh process on the headless front end, with the keys to type.
   void Start(const std::string& keys) {
     unsetenv("FTCOUNTRY");
-    platform::ResetCountryForTest();
-    support::ResetDatesForTest();
-    screen::StartScreen(25, 3, {}, keys);
-    support::ResetExitKeySetForTest();
+    screen::StartScreen(25, 3, {}, keys);  // resets every module, country and dates included
     for (uint8_t k : {9, 10, 143}) support::SetInclude(support::ExitKeySet(), k);
-    ResetPicturesForTest();
-    ResetLineEditorForTest();
-    ResetCharacterChartForTest();
-    screen::ResetFieldAttributesForTest();
     g_seen.clear();
     SetFieldKeyHook(RecordField);
   }

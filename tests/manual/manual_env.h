@@ -52,18 +52,9 @@ inline std::string Encode(const ManualContent& c) {
 class ManualTest : public screen::ScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    support::ResetExitKeySetForTest();
-    support::ResetDatesForTest();
+    ScreenTest::SetUp();  // every module reset, the manual's and the viewer's among them
     support::DatesModuleWork();
     support::StringsModuleWork();
-    screen::ResetFieldAttributesForTest();
-    fieldedit::ResetPicturesForTest();
-    fieldedit::ResetLineEditorForTest();
-    screen::ResetChooseBoxForTest();
-    screen::ResetContextHelpForTest();
-    ResetManualForTest();
-    ResetViewerForTest();
     previous_fs_ = platform::SetFileSystem(&fs_);
   }
   void TearDown() override {

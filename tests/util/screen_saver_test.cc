@@ -28,16 +28,9 @@ namespace {
 class ScreenSaverTest : public screen::ScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    support::ResetExitKeySetForTest();
-    support::ResetDatesForTest();
+    ScreenTest::SetUp();  // every module reset, the saver's among them
     support::DatesModuleWork();
     support::StringsModuleWork();
-    screen::ResetFieldAttributesForTest();
-    fieldedit::ResetPicturesForTest();
-    fieldedit::ResetLineEditorForTest();
-    screen::ResetChooseBoxForTest();
-    ResetScreenSaverForTest();
     fieldedit::SetScreenSaveDelay(150);
     fieldedit::SetScreenSaverRestart(true);
     scratch_ =
