@@ -27,7 +27,6 @@ namespace key = platform::key;
 
 struct CommandsState {
   RecordState record;
-  ProcedureHooks hooks;
   std::array<std::string, kMaxIndexes> old_keys;
   std::array<std::string, kMaxIndexes> new_keys;
 };
@@ -115,7 +114,6 @@ const RecordState& GetRecordState() { return State().record; }
 int CurrentFile() { return State().record.current_file; }
 bool DrawingEnabled() { return State().record.drawing_enabled; }
 void SetDrawingEnabled(bool on) { State().record.drawing_enabled = on; }
-void SetProcedureHooks(const ProcedureHooks& hooks) { State().hooks = hooks; }
 
 void InstallRecordListHooks() {
   ListHooks h;
@@ -126,10 +124,8 @@ void InstallRecordListHooks() {
 }
 
 void InitApplicationState() {
-  RecordState& r = State().record;
-  r = RecordState();
-  r.saver_delay = support::Settings().screen_save_delay;
-  fieldedit::SetScreenSaveDelay(r.saver_delay);
+  State().record = RecordState();
+  fieldedit::SetScreenSaveDelay(support::Settings().screen_save_delay);
   for (int n = 1; n <= kFileCount; ++n) {
     FileState& f = FileStateOf(n);
     f.current_index = 1;
@@ -533,73 +529,57 @@ void CycleFile(char direction) {
   }
 }
 
-void RunProcedure(int number) {
+void RunRecordCommand(int number) {
   CommandsState& s = State();
-  screen::TextWindow* menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
-  if (menu != nullptr) screen::SetWindowShown(false, menu);
   const bool needs_records = number == kProcFirst || number == kProcEdit || number == kProcCopy;
   if (needs_records && !HoldsRecords()) {
     ShortTone();
-  } else {
-    switch (number) {
-      case kProcNext:
-        StepRecord('N');
-        break;
-      case kProcPrevious:
-        StepRecord('P');
-        break;
-      case kProcFind:
-        FindByKey();
-        break;
-      case kProcFirst:
-        GoFirst();
-        break;
-      case kProcLast:
-        GoLast();
-        break;
-      case kProcEdit:
-        EditRecord();
-        Reposition();
-        break;
-      case kProcAdd:
-        AddOrCopyRecord('A');
-        Reposition();
-        break;
-      case kProcCopy:
-        AddOrCopyRecord('C');
-        Reposition();
-        break;
-      case kProcDelete:
-        DeleteCurrentRecord();
-        break;
-      case kProcNextFile:
-        CycleFile('+');
-        break;
-      case kProcPreviousFile:
-        CycleFile('-');
-        break;
-      case kProcSaverDelay:
-        if (s.hooks.set_saver_delay != nullptr) s.hooks.set_saver_delay();
-        s.record.saver_delay = fieldedit::ScreenSaveDelay();
-        break;
-      case kProcSwitchLayout:
-        if (s.hooks.switch_layout != nullptr) s.hooks.switch_layout();
-        break;
-      default:
-        if (number > kProcSelectFile && number <= kProcSelectFile + 16) {
-          const int file = number - kProcSelectFile;
-          s.record.current_file = file > kFileCount ? 1 : file;
-          CycleFile(' ');
-        }
-        break;
-    }
+    return;
   }
-  // The command may have replaced the menu's window (the layout switch opens it anew), so
-  // the window shown again is the one the menu has now.
-  menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
-  if (menu != nullptr) {
-    screen::SetWindowShown(true, menu);
-    screen::RefreshWindow(menu);
+  switch (number) {
+    case kProcNext:
+      StepRecord('N');
+      break;
+    case kProcPrevious:
+      StepRecord('P');
+      break;
+    case kProcFind:
+      FindByKey();
+      break;
+    case kProcFirst:
+      GoFirst();
+      break;
+    case kProcLast:
+      GoLast();
+      break;
+    case kProcEdit:
+      EditRecord();
+      Reposition();
+      break;
+    case kProcAdd:
+      AddOrCopyRecord('A');
+      Reposition();
+      break;
+    case kProcCopy:
+      AddOrCopyRecord('C');
+      Reposition();
+      break;
+    case kProcDelete:
+      DeleteCurrentRecord();
+      break;
+    case kProcNextFile:
+      CycleFile('+');
+      break;
+    case kProcPreviousFile:
+      CycleFile('-');
+      break;
+    default:
+      if (number > kProcSelectFile && number <= kProcSelectFile + kSelectableFiles) {
+        const int file = number - kProcSelectFile;
+        s.record.current_file = file > kFileCount ? 1 : file;
+        CycleFile(' ');
+      }
+      break;
   }
 }
 

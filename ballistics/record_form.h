@@ -3,7 +3,7 @@
 // key legend on screen and the clock and lock-key indicator kept current while the
 // operator thinks.
 //
-// The windows come from the window files, which the menu loop loads: it installs the form
+// The windows come from the window files, which the working loop loads: it installs the form
 // window, the help window set (help topic k is window k) and the status positions here.
 #ifndef TARNO_BALLISTICS_RECORD_FORM_H_
 #define TARNO_BALLISTICS_RECORD_FORM_H_
