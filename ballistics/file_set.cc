@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
@@ -106,8 +105,7 @@ namespace {
 bool NeverFinishedCreating(const std::string& name, int record_length) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) !=
-      0) {
+  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
     return false;
   }
   int64_t size = -1;
@@ -205,7 +203,7 @@ void CommitFileSet() {
   engine::CommitEngineFiles();
 }
 
-void LoadCurrentRecord(int file) {
+bool LoadCurrentRecord(int file) {
   FileState& f = FileStateOf(file);
   if (f.data == nullptr) {
     f.has_record = false;
@@ -220,10 +218,8 @@ void LoadCurrentRecord(int file) {
     }
     if (!engine::EngineOk() || engine::UsedRecordCount(*f.data) <= 0) f.has_record = false;
   }
-  if (!f.has_record) {
-    ClearRecordVariables();
-    ShowRecordForm(file, 1);
-  }
+  if (!f.has_record) ClearRecordVariables();
+  return f.has_record;
 }
 
 void StoreCurrentRecord(int file) {

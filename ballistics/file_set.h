@@ -78,8 +78,9 @@ bool FilesOpen();
 void CommitFileSet();
 
 // Reads the current record into the variables when the file has one; when that fails or
-// the file holds no records the has-record flag is cleared and the variables cleared.
-void LoadCurrentRecord(int file);
+// the file holds no records the has-record flag and the variables are cleared. Answers
+// whether a record was loaded. Draws nothing.
+bool LoadCurrentRecord(int file);
 // Writes the variables back under the current record number, when there is one.
 void StoreCurrentRecord(int file);
 // Adds the variables as a new record (link set to 0) and makes it the current record.

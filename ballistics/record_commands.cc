@@ -78,14 +78,45 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Loads the record the index handed back; false when it could not be read.
-bool LoadFromIndex(int32_t record, const KeyBuffer& key) {
+// Loads the current record; when there is none the form is drawn cleared.
+bool LoadOrShowCleared(int file) {
+  if (LoadCurrentRecord(file)) return true;
+  ShowRecordForm(file, 1);
+  return false;
+}
+
+// Loads the record the index handed back; false when it could not be read. With `draw`
+// the cleared form is drawn when it could not.
+bool LoadFromIndex(int32_t record, const KeyBuffer& key, bool draw) {
   FileState& f = Current();
   f.current_record = record;
   f.has_record = true;
   f.last_key = key.str();
-  LoadCurrentRecord(File());
-  return f.has_record;
+  return draw ? LoadOrShowCleared(File()) : LoadCurrentRecord(File());
+}
+
+// The first record in key order becomes current, none when the index yields no key; with
+// `draw` the form shows the result.
+void PositionFirst(bool draw) {
+  FileState& f = Current();
+  engine::IndexFile* ix = Index();
+  bool read = false;
+  if (ix != nullptr) {
+    engine::ResetKeyPosition(*ix);
+    KeyBuffer k;
+    int32_t ref = 0;
+    engine::ReadNextKey(*ix, &ref, k.text);
+    if (engine::EngineOk()) {
+      read = true;
+      LoadFromIndex(ref, k, draw);
+    }
+  }
+  if (!read) {
+    f.has_record = false;
+    f.current_record = 0;
+    ClearRecordVariables();
+  }
+  if (draw) DrawForm();
 }
 
 // Re-position after a command: the current record's key under the current index.
@@ -97,23 +128,18 @@ void Reposition() {
   }
 }
 
-// The line builder sees the record without the form being drawn under the list.
+// The line builder sees the record; nothing is drawn under the list.
 void LoadForList(int file, int32_t record) {
   FileState& f = FileStateOf(file);
   f.current_record = record;
   f.has_record = true;
-  const bool drawing = DrawingEnabled();
-  SetDrawingEnabled(false);
   LoadCurrentRecord(file);
-  SetDrawingEnabled(drawing);
 }
 
 }  // namespace
 
 const RecordState& GetRecordState() { return State().record; }
 int CurrentFile() { return State().record.current_file; }
-bool DrawingEnabled() { return State().record.drawing_enabled; }
-void SetDrawingEnabled(bool on) { State().record.drawing_enabled = on; }
 
 void InstallRecordListHooks() {
   ListHooks h;
@@ -135,27 +161,7 @@ void InitApplicationState() {
   for (int n = 1; n <= kFileCount; ++n) RecordsExist(n);
 }
 
-void GoFirst() {
-  FileState& f = Current();
-  engine::IndexFile* ix = Index();
-  bool read = false;
-  if (ix != nullptr) {
-    engine::ResetKeyPosition(*ix);
-    KeyBuffer k;
-    int32_t ref = 0;
-    engine::ReadNextKey(*ix, &ref, k.text);
-    if (engine::EngineOk()) {
-      read = true;
-      LoadFromIndex(ref, k);
-    }
-  }
-  if (!read) {
-    f.has_record = false;
-    f.current_record = 0;
-    ClearRecordVariables();
-  }
-  DrawForm();
-}
+void GoFirst() { PositionFirst(true); }
 
 void GoLast() {
   if (!HoldsRecords()) {
@@ -171,7 +177,7 @@ void GoLast() {
   engine::ReadPreviousKey(*ix, &ref, k.text);
   if (!engine::EngineOk()) {
     GoFirst();
-  } else if (LoadFromIndex(ref, k)) {
+  } else if (LoadFromIndex(ref, k, true)) {
     DrawForm();
   } else {
     GoToRecord(remembered);
@@ -204,7 +210,7 @@ void StepRecord(char direction) {
       engine::ReadNextKey(*ix, &back_ref, back.text);
     }
     ShortTone();
-  } else if (LoadFromIndex(ref, k)) {
+  } else if (LoadFromIndex(ref, k, true)) {
     DrawForm();
   } else {
     GoToRecord(remembered);
@@ -228,8 +234,8 @@ bool PositionIndex(int file, int32_t record, std::string_view key) {
 }
 
 void GoToRecord(int32_t record) {
+  // The record is found without drawing; the form is painted once at the end.
   FileState& f = Current();
-  SetDrawingEnabled(false);
   f.current_record = record;
   if (record <= 0) {
     f.has_record = false;
@@ -239,15 +245,12 @@ void GoToRecord(int32_t record) {
   }
   if (f.has_record) {
     if (!PositionIndex(File(), record, BuildIndexKey(File(), f.current_index))) {
-      SetDrawingEnabled(true);
       ErrorBox(kMsgMismatch);
-      SetDrawingEnabled(false);
-      GoFirst();
+      PositionFirst(false);
     }
   } else {
-    GoFirst();
+    PositionFirst(false);
   }
-  SetDrawingEnabled(true);
   RedrawRecordForm(File(), State().record.current_page);
 }
 
@@ -255,7 +258,7 @@ void EditRecord() {
   if (!HoldsRecords()) return;
   CommandsState& s = State();
   FileState& f = Current();
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
   if (!f.has_record) return;
   const int indexes = IndexCount(File());
@@ -314,7 +317,7 @@ void EditRecord() {
       CommitFileSet();
     }
   }
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
 }
 
@@ -328,11 +331,7 @@ void AddOrCopyRecord(char mode) {
   }
   const int32_t remembered = f.has_record ? f.current_record : 0;
 
-  SetDrawingEnabled(false);
-  s.record.clear_current = mode == 'A';
-  if (s.record.clear_current) ClearRecordVariables();
-  SetDrawingEnabled(true);
-  s.record.clear_current = true;
+  if (mode == 'A') ClearRecordVariables();
   DrawForm();
 
   EditRecordForm(0);
@@ -374,7 +373,7 @@ void AddOrCopyRecord(char mode) {
     CommitFileSet();
   }
   f.has_record = added || remembered > 0;
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
 }
 
@@ -384,7 +383,7 @@ void DeleteCurrentRecord() {
     return;
   }
   FileState& f = Current();
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
   if (!f.has_record) return;
   screen::KeyCode answer = 0;
@@ -405,7 +404,7 @@ void DeleteCurrentRecord() {
   engine::ReadNextKey(*ix, &here_ref, here.text);
   if (!engine::EngineOk() || here_ref != r) {
     ErrorBox(kMsgBadIndex);
-    LoadCurrentRecord(File());
+    LoadOrShowCleared(File());
     DrawForm();
     return;
   }
@@ -427,8 +426,7 @@ void DeleteCurrentRecord() {
     f.has_record = true;
     placed = PositionIndex(File(), neighbour_ref, neighbour.str());
     if (placed) {
-      LoadCurrentRecord(File());
-      placed = f.has_record && HoldsRecords();
+      placed = LoadOrShowCleared(File()) && HoldsRecords();
     }
   }
   if (!placed) GoFirst();

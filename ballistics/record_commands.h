@@ -30,15 +30,11 @@ inline constexpr int kSelectableFiles = 16;
 struct RecordState {
   int current_file = 1;
   int current_page = 1;
-  bool drawing_enabled = true;
-  bool clear_current = true;
   int search_index = 1;
   bool follow_search = true;  // per file; one file here
 };
 const RecordState& GetRecordState();
 int CurrentFile();
-bool DrawingEnabled();
-void SetDrawingEnabled(bool on);
 
 // Runs record command `number`; other numbers do nothing. First, Edit and Copy give the
 // short tone on a file without records.

@@ -46,8 +46,8 @@ void SetFormHelpSet(const screen::WindowSet* help);
 void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition lock_keys);
 
 // Draws every variable of the page at its place: the shown-only fields in IV, then the
-// input fields in the current field attribute. Nothing while drawing is off or without a
-// form window. Runs the calculation afterwards when the edit step stands at 11.
+// input fields in the current field attribute. Nothing without a form window. Runs the calculation
+// afterwards when the edit step stands at 11.
 void ShowRecordForm(int file, int page);
 // Redraws the form with its window hidden while the fields are drawn, so that the screen
 // is painted once.
