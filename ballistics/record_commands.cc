@@ -447,13 +447,21 @@ void FindByKey() {
   const IndexSpec& spec = FileSpecOf(File()).indexes[search - 1];
 
   const std::string title = std::string(" Enter Key : ") + support::TrimRight(spec.title) + " ";
-  screen::TextWindow* w = screen::OpenWindow(0, 2, platform::ScreenRows() - 2, 78, 1, 31, 31, 8,
-                                             screen::kSingleBorder, 1, title);
+  screen::TextWindow* w = screen::OpenWindow({.col = 2,
+                                              .row = platform::ScreenRows() - 2,
+                                              .width = 78,
+                                              .height = 1,
+                                              .fill_attr = screen::kWhiteOnBlue,
+                                              .border_attr = screen::kWhiteOnBlue,
+                                              .shadow_attr = screen::kShadowColour,
+                                              .border = screen::kSingleBorder,
+                                              .title_pos = screen::kTitleTopCentre},
+                                             title);
   std::string search_key;
   screen::KeyCode ending = key::kEsc;
   if (w != nullptr) {
     const std::string prompt = std::string("\x11\xC4\xD9") + " for All, or ESC-Abort >";
-    screen::WindowWrite(support::CenterText(prompt, 35), 31, 1, 1, w);
+    screen::WindowWrite(support::CenterText(prompt, 35), screen::kWhiteOnBlue, 1, 1, w);
     screen::SetWindowShown(true, w);
     const GlobalVarEntry& e = VarEntry(spec.key_var);
     std::string value = EmptyVarText(spec.key_var);

@@ -169,8 +169,13 @@ void EditRecordForm(int start_step) {
   fieldedit::SetFieldKeyHook(StatusKeyHook);
   const int rows = platform::ScreenRows();
   const int width = static_cast<int>(kFormLegend.size());
-  s.legend = screen::OpenWindow(0, platform::kScreenCols - width + 1, rows, width, 1,
-                                kFormLegendAttr, kFormLegendAttr, 0, screen::kNoBorder, 0, "");
+  s.legend = screen::OpenWindow({.col = platform::kScreenCols - width + 1,
+                                 .row = rows,
+                                 .width = width,
+                                 .height = 1,
+                                 .fill_attr = kFormLegendAttr,
+                                 .border_attr = kFormLegendAttr,
+                                 .border = screen::kNoBorder});
   if (s.legend != nullptr) {
     screen::WindowWrite(kFormLegend, kFormLegendAttr, 1, 1, s.legend);
     screen::SetWindowShown(true, s.legend);

@@ -34,7 +34,7 @@ const std::array<FormField, kInputSteps>& FormInputFields();
 const std::array<FormField, 32>& FormShownFields();
 
 inline constexpr std::string_view kFormLegend = "Esc - Abort, F10 - Accept, F1 - Help";
-inline constexpr uint8_t kFormLegendAttr = 79;
+inline constexpr uint8_t kFormLegendAttr = screen::kWhiteOnRed;
 
 // The windows the form draws in (null: none installed; the form then draws nothing).
 void SetFormWindow(screen::TextWindow* window);

@@ -266,11 +266,19 @@ int HelpLength() { return static_cast<int>(ListHelpLine().size()); }
 
 void Resize() {
   ListState& s = State();
-  screen::TextWindow* box =
-      screen::OpenWindow(0, 30, 3, 24, 2, 31, 31, 8, screen::kSingleBorder, 1, " Resize ");
+  screen::TextWindow* box = screen::OpenWindow({.col = 30,
+                                                .row = 3,
+                                                .width = 24,
+                                                .height = 2,
+                                                .fill_attr = screen::kWhiteOnBlue,
+                                                .border_attr = screen::kWhiteOnBlue,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               " Resize ");
   if (box != nullptr) {
-    screen::WindowWrite(" \x1B \x1A  width of the list", 31, 1, 1, box);
-    screen::WindowWrite(" \x18 \x19  number of lines", 31, 1, 2, box);
+    screen::WindowWrite(" \x1B \x1A  width of the list", screen::kWhiteOnBlue, 1, 1, box);
+    screen::WindowWrite(" \x18 \x19  number of lines", screen::kWhiteOnBlue, 1, 2, box);
     screen::SetWindowShown(true, box);
   }
   for (;;) {
@@ -302,11 +310,19 @@ void Resize() {
 void Move() {
   ListState& s = State();
   screen::TextWindow* w = s.window;
-  screen::TextWindow* box =
-      screen::OpenWindow(0, 30, 3, 20, 2, 31, 31, 8, screen::kSingleBorder, 1, " Move ");
+  screen::TextWindow* box = screen::OpenWindow({.col = 30,
+                                                .row = 3,
+                                                .width = 20,
+                                                .height = 2,
+                                                .fill_attr = screen::kWhiteOnBlue,
+                                                .border_attr = screen::kWhiteOnBlue,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               " Move ");
   if (box != nullptr) {
-    screen::WindowWrite("Use \x1B\x1A\x18\x19", 31, 1, 1, box);
-    screen::WindowWrite("\x11\xC4\xD9 when finished.", 31, 1, 2, box);
+    screen::WindowWrite("Use \x1B\x1A\x18\x19", screen::kWhiteOnBlue, 1, 1, box);
+    screen::WindowWrite("\x11\xC4\xD9 when finished.", screen::kWhiteOnBlue, 1, 2, box);
     screen::SetWindowShown(true, box);
   }
   for (;;) {
@@ -404,8 +420,16 @@ int32_t ListRecords(int file, int index, std::string_view start_key, engine::Ind
   s.lines = g.lines;
   s.width = g.width;
 
-  s.window = screen::OpenWindow(0, 2, 2, kBufferCols, Rows() - 2, 15, 31, 8, screen::kSingleBorder,
-                                1, kListTitle);
+  s.window = screen::OpenWindow({.col = 2,
+                                 .row = 2,
+                                 .width = kBufferCols,
+                                 .height = Rows() - 2,
+                                 .fill_attr = screen::kWhiteOnBlack,
+                                 .border_attr = screen::kWhiteOnBlue,
+                                 .shadow_attr = screen::kShadowColour,
+                                 .border = screen::kSingleBorder,
+                                 .title_pos = screen::kTitleTopCentre},
+                                kListTitle);
   if (s.window == nullptr) return -1;
   ApplySize();
   screen::MoveWindowTo(g.col, g.row, s.window);

@@ -217,11 +217,25 @@ bool ItemAccessible(const MenuItem& item) {
 }
 
 screen::TextWindow* OpenDefaultHeader() {
-  return screen::OpenWindow(0, 2, 2, 78, 3, 31, 31, 0, screen::kDoubleTopBorder, 1, "");
+  return screen::OpenWindow({.col = 2,
+                             .row = 2,
+                             .width = 78,
+                             .height = 3,
+                             .fill_attr = screen::kWhiteOnBlue,
+                             .border_attr = screen::kWhiteOnBlue,
+                             .border = screen::kDoubleTopBorder,
+                             .title_pos = screen::kTitleTopCentre});
 }
 
 screen::TextWindow* OpenDefaultFooter() {
-  return screen::OpenWindow(0, 2, 22, 78, 3, 31, 31, 0, screen::kDoubleTopBorder, 1, "");
+  return screen::OpenWindow({.col = 2,
+                             .row = 22,
+                             .width = 78,
+                             .height = 3,
+                             .fill_attr = screen::kWhiteOnBlue,
+                             .border_attr = screen::kWhiteOnBlue,
+                             .border = screen::kDoubleTopBorder,
+                             .title_pos = screen::kTitleTopCentre});
 }
 
 void FreeMenuSet(MenuSet* set) {

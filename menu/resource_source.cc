@@ -351,8 +351,14 @@ bool SourceParser::WindowLine(const SourceLine& line, bool allow_text, screen::W
     return true;
   }
   if (key == "size") {
-    return ExpectCount(line, 3, "a width and a height") && Byte(line, 1, "a width", &d.width) &&
-           Byte(line, 2, "a height", &d.height);
+    uint8_t width = 0, height = 0;
+    if (!ExpectCount(line, 3, "a width and a height") || !Byte(line, 1, "a width", &width) ||
+        !Byte(line, 2, "a height", &height)) {
+      return false;
+    }
+    d.width = width;
+    d.height = height;
+    return true;
   }
   if (key == "fill") return ExpectCount(line, 2, "a colour") && Attr(line, 1, &d.fill_attr);
   if (key == "frame") return ExpectCount(line, 2, "a colour") && Attr(line, 1, &d.border_attr);
