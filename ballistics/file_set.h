@@ -22,6 +22,15 @@ inline constexpr int kMaxIndexes = 1;
 inline constexpr int kKeyBufferChars = 41;  // the longest key any index can hold
 inline constexpr int32_t kMaxRecords = 0x7FFFFFFE;
 
+// A key buffer the engine may write a whole key into.
+struct KeyBuffer {
+  char text[kKeyBufferChars + 1] = {};
+  explicit KeyBuffer(std::string_view key = {}) {
+    key.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
+  }
+  std::string str() const { return text; }
+};
+
 struct IndexSpec {
   const char* file_name = "";
   uint8_t key_length = 0;  // 0: no such index

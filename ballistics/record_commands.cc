@@ -43,15 +43,6 @@ void ResetCommands() { State() = CommandsState(); }
 
 constexpr double kMessageSeconds = 4.0;
 
-// A key buffer the engine may write a whole key into.
-struct KeyBuffer {
-  char text[kKeyBufferChars + 1] = {};
-  explicit KeyBuffer(std::string_view key = {}) {
-    key.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
-  }
-  std::string str() const { return text; }
-};
-
 FileState& Current() { return FileStateOf(State().record.current_file); }
 int File() { return State().record.current_file; }
 engine::IndexFile* Index() { return CurrentIndexOf(File()); }
@@ -117,6 +108,20 @@ void PositionFirst(bool draw) {
     ClearRecordVariables();
   }
   if (draw) DrawForm();
+}
+
+// Takes back the keys of indexes 1 ... last that this pass inserted for the current
+// record: no key may stay without its record.
+void TakeBackInsertedKeys(int last, std::array<bool, kMaxIndexes>* inserted) {
+  CommandsState& s = State();
+  FileState& f = Current();
+  for (int j = 1; j <= last; ++j) {
+    if (!(*inserted)[j - 1]) continue;
+    KeyBuffer back(s.new_keys[j - 1]);
+    int32_t ref = f.current_record;
+    engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
+    (*inserted)[j - 1] = false;
+  }
 }
 
 // Re-position after a command: the current record's key under the current index.
@@ -276,14 +281,7 @@ void EditRecord() {
         KeyBuffer k(s.new_keys[i - 1]);
         engine::InsertKey(*IndexOf(File(), i), f.current_record, k.text);
         if (!engine::EngineOk()) {
-          // No key may stay without its record: take back what this pass inserted.
-          for (int j = 1; j < i; ++j) {
-            if (!inserted[j - 1]) continue;
-            KeyBuffer back(s.new_keys[j - 1]);
-            int32_t ref = f.current_record;
-            engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-            inserted[j - 1] = false;
-          }
+          TakeBackInsertedKeys(i - 1, &inserted);
           ErrorBox(kMsgDuplicate);
           EditRecordForm(FileSpecOf(File()).indexes[i - 1].resume_field);
           i = 1;
@@ -295,12 +293,7 @@ void EditRecord() {
     }
   }
   if (FormLastKey() == key::kEsc) {
-    for (int j = 1; j <= indexes; ++j) {
-      if (!inserted[j - 1]) continue;
-      KeyBuffer back(s.new_keys[j - 1]);
-      int32_t ref = f.current_record;
-      engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-    }
+    TakeBackInsertedKeys(indexes, &inserted);
   } else {
     bool changed = std::memcmp(before.data(), RecordBuffer(), kRecordLength) != 0;
     for (int i = 1; i <= indexes; ++i) {
@@ -344,20 +337,18 @@ void AddOrCopyRecord(char mode) {
     const int indexes = IndexCount(File());
     for (std::string& k : s.old_keys) k.clear();
     added = true;
+    std::array<bool, kMaxIndexes> inserted{};
     int i = 1;
     while (i <= indexes && FormLastKey() != key::kEsc) {
       s.new_keys[i - 1] = BuildIndexKey(File(), i);
       KeyBuffer k(s.new_keys[i - 1]);
       engine::InsertKey(*IndexOf(File(), i), f.current_record, k.text);
       if (engine::EngineOk()) {
+        inserted[i - 1] = true;
         ++i;
         continue;
       }
-      for (int j = 1; j < i; ++j) {
-        KeyBuffer back(s.new_keys[j - 1]);
-        int32_t ref = f.current_record;
-        engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-      }
+      TakeBackInsertedKeys(i - 1, &inserted);
       ErrorBox(kMsgDuplicate);
       EditRecordForm(FileSpecOf(File()).indexes[i - 1].resume_field);
       if (FormLastKey() == key::kEsc) {

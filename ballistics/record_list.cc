@@ -64,13 +64,6 @@ constexpr int kBufferCols = 78;
 int Middle() { return State().lines / 2; }
 int Rows() { return platform::ScreenRows(); }
 
-struct KeyBuffer {
-  char text[kKeyBufferChars + 1] = {};
-  explicit KeyBuffer(std::string_view k = {}) {
-    k.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
-  }
-};
-
 Slot MakeSlot(int32_t ref, const char* key_text) {
   ListState& s = State();
   Slot slot;
