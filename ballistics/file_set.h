@@ -3,12 +3,13 @@
 // record between the file and the variables (ballistics/record_layout.h).
 //
 // Files are numbered from 1 and indexes from 1; this application has one file with one
-// index. The application allocates the engine's DataFile and IndexFile records itself and
-// frees them when it closes them.
+// index. The file set owns the engine's DataFile and IndexFile records of its open files.
 #ifndef TARNO_BALLISTICS_FILE_SET_H_
 #define TARNO_BALLISTICS_FILE_SET_H_
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,8 @@ struct FileSpec {
 };
 
 struct FileState {
-  engine::DataFile* data = nullptr;
-  engine::IndexFile* indexes[kMaxIndexes] = {};
+  std::unique_ptr<engine::DataFile> data;
+  std::array<std::unique_ptr<engine::IndexFile>, kMaxIndexes> indexes;
   int32_t current_record = 0;  // 0 = none
   bool has_record = false;
   int current_index = 1;
