@@ -257,23 +257,32 @@ void ApplySize() {
 
 int HelpLength() { return static_cast<int>(ListHelpLine().size()); }
 
-void Resize() {
-  ListState& s = State();
+// The two-line box that tells which keys resize or move the list, shown; null when it
+// cannot be opened.
+screen::TextWindow* OpenKeyBox(int width, std::string_view title, std::string_view line1,
+                               std::string_view line2) {
   screen::TextWindow* box = screen::OpenWindow({.col = 30,
                                                 .row = 3,
-                                                .width = 24,
+                                                .width = width,
                                                 .height = 2,
                                                 .fill_attr = screen::kWhiteOnBlue,
                                                 .border_attr = screen::kWhiteOnBlue,
                                                 .shadow_attr = screen::kShadowColour,
                                                 .border = screen::kSingleBorder,
                                                 .title_pos = screen::kTitleTopCentre},
-                                               " Resize ");
+                                               title);
   if (box != nullptr) {
-    screen::WindowWrite(" \x1B \x1A  width of the list", screen::kWhiteOnBlue, 1, 1, box);
-    screen::WindowWrite(" \x18 \x19  number of lines", screen::kWhiteOnBlue, 1, 2, box);
+    screen::WindowWrite(line1, screen::kWhiteOnBlue, 1, 1, box);
+    screen::WindowWrite(line2, screen::kWhiteOnBlue, 1, 2, box);
     screen::SetWindowShown(true, box);
   }
+  return box;
+}
+
+void Resize() {
+  ListState& s = State();
+  screen::TextWindow* box =
+      OpenKeyBox(24, " Resize ", " \x1B \x1A  width of the list", " \x18 \x19  number of lines");
   for (;;) {
     const screen::KeyCode c = screen::GetKey();
     const bool ext = screen::LastKeyExtended();
@@ -303,21 +312,8 @@ void Resize() {
 void Move() {
   ListState& s = State();
   screen::TextWindow* w = s.window;
-  screen::TextWindow* box = screen::OpenWindow({.col = 30,
-                                                .row = 3,
-                                                .width = 20,
-                                                .height = 2,
-                                                .fill_attr = screen::kWhiteOnBlue,
-                                                .border_attr = screen::kWhiteOnBlue,
-                                                .shadow_attr = screen::kShadowColour,
-                                                .border = screen::kSingleBorder,
-                                                .title_pos = screen::kTitleTopCentre},
-                                               " Move ");
-  if (box != nullptr) {
-    screen::WindowWrite("Use \x1B\x1A\x18\x19", screen::kWhiteOnBlue, 1, 1, box);
-    screen::WindowWrite("\x11\xC4\xD9 when finished.", screen::kWhiteOnBlue, 1, 2, box);
-    screen::SetWindowShown(true, box);
-  }
+  screen::TextWindow* box =
+      OpenKeyBox(20, " Move ", "Use \x1B\x1A\x18\x19", "\x11\xC4\xD9 when finished.");
   for (;;) {
     const screen::KeyCode c = screen::GetKey();
     if (!screen::LastKeyExtended()) break;

@@ -216,9 +216,12 @@ bool ItemAccessible(const MenuItem& item) {
          item.type != kItemInactive;
 }
 
-screen::TextWindow* OpenDefaultHeader() {
+namespace {
+
+// A header or footer band of the standard look at the given row.
+screen::TextWindow* OpenDefaultBand(int row) {
   return screen::OpenWindow({.col = 2,
-                             .row = 2,
+                             .row = row,
                              .width = 78,
                              .height = 3,
                              .fill_attr = screen::kWhiteOnBlue,
@@ -227,16 +230,10 @@ screen::TextWindow* OpenDefaultHeader() {
                              .title_pos = screen::kTitleTopCentre});
 }
 
-screen::TextWindow* OpenDefaultFooter() {
-  return screen::OpenWindow({.col = 2,
-                             .row = 22,
-                             .width = 78,
-                             .height = 3,
-                             .fill_attr = screen::kWhiteOnBlue,
-                             .border_attr = screen::kWhiteOnBlue,
-                             .border = screen::kDoubleTopBorder,
-                             .title_pos = screen::kTitleTopCentre});
-}
+}  // namespace
+
+screen::TextWindow* OpenDefaultHeader() { return OpenDefaultBand(2); }
+screen::TextWindow* OpenDefaultFooter() { return OpenDefaultBand(22); }
 
 void FreeMenuSet(MenuSet* set) {
   screen::CloseWindow(&set->header);
