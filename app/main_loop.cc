@@ -321,8 +321,6 @@ void RunProcedure(int number) {
   }
 }
 
-int MenuLayoutCount() { return State().layout_count; }
-
 void RunMainLoop() {
   MainLoopState& s = State();
   support::SetInclude(support::ExitKeySet(), key::kAltX);
@@ -350,7 +348,7 @@ void RunMainLoop() {
   } else {
     MenuRecord* root = menus.current_menu;
     if (root->def.row == 25 && screen::ScreenRows() > 25) {
-      root->def.row = static_cast<int16_t>(screen::ScreenRows());
+      root->def.row = screen::ScreenRows();
     }
     DrawStatusTexts(menus, windows);
     if (windows.background != nullptr) screen::SetWindowShown(true, windows.background);

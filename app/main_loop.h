@@ -33,9 +33,6 @@ void RunMenuItem(menu::MenuSet* set, const menu::MenuItem& item);
 // table names do nothing.
 void RunProcedure(int number);
 
-// The layout count as it stands (0 ... 3).
-int MenuLayoutCount();
-
 // Back to the start-up state (tests).
 void ResetMainLoopForTest();
 
