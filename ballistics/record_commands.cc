@@ -124,6 +124,21 @@ void TakeBackInsertedKeys(int last, std::array<bool, kMaxIndexes>* inserted) {
   }
 }
 
+// The record a command comes back to when it fails: the current one, 0 for none.
+int32_t RememberedRecord() {
+  const FileState& f = Current();
+  return f.has_record ? f.current_record : 0;
+}
+
+// Shows the record the index just handed back; when it cannot be read, the remembered one.
+void ShowFromIndex(int32_t record, const KeyBuffer& key, int32_t remembered) {
+  if (LoadFromIndex(record, key, true)) {
+    DrawForm();
+  } else {
+    GoToRecord(remembered);
+  }
+}
+
 // Re-position after a command: the current record's key under the current index.
 void Reposition() {
   FileState& f = Current();
@@ -173,8 +188,7 @@ void GoLast() {
     ShortTone();
     return;
   }
-  FileState& f = Current();
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   engine::IndexFile* ix = Index();
   engine::ResetKeyPosition(*ix);
   KeyBuffer k;
@@ -182,10 +196,8 @@ void GoLast() {
   engine::ReadPreviousKey(*ix, &ref, k.text);
   if (!engine::EngineOk()) {
     GoFirst();
-  } else if (LoadFromIndex(ref, k, true)) {
-    DrawForm();
   } else {
-    GoToRecord(remembered);
+    ShowFromIndex(ref, k, remembered);
   }
 }
 
@@ -194,8 +206,7 @@ void StepRecord(char direction) {
     ShortTone();
     return;
   }
-  FileState& f = Current();
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   engine::IndexFile* ix = Index();
   const bool forward = direction == 'N';
   KeyBuffer k;
@@ -215,10 +226,8 @@ void StepRecord(char direction) {
       engine::ReadNextKey(*ix, &back_ref, back.text);
     }
     ShortTone();
-  } else if (LoadFromIndex(ref, k, true)) {
-    DrawForm();
   } else {
-    GoToRecord(remembered);
+    ShowFromIndex(ref, k, remembered);
   }
   if (!engine::EngineOk()) GoFirst();
 }
@@ -322,7 +331,7 @@ void AddOrCopyRecord(char mode) {
     fieldedit::MessageBox("", kMsgFileFull, kMessageSeconds);
     return;
   }
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
 
   if (mode == 'A') ClearRecordVariables();
   DrawForm();
@@ -431,7 +440,7 @@ void FindByKey() {
     ShortTone();
     return;
   }
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   const int indexes = IndexCount(File());
   if (s.record.search_index < 1 || s.record.search_index > indexes) s.record.search_index = 1;
   const int search = s.record.search_index;
