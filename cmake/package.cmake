@@ -12,13 +12,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT ${TARNO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cartridge-load calculations for internal ballistics")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "cartridge-load calculations for internal ballistics
- tarno keeps a file of named cartridge-load calculations. For each load it
- derives a velocity-against-travel curve and shows the velocity at every barrel
- length from 1 to 30 inches. It is a menu-driven text-mode program for terminals,
- with record and index files that survive a crash, an on-line manual and a
- headless mode for scripted runs.")
+# The extended description, after the summary line; CPack indents each line.
+set(CPACK_PACKAGE_DESCRIPTION
+    "tarno keeps a file of named cartridge-load calculations. For each load it
+derives a velocity-against-travel curve and shows the velocity at every
+barrel length from 1 to 30 inches. It is a menu-driven text-mode program
+for terminals, with record and index files that survive a crash, an
+on-line manual and a headless mode for scripted runs.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
