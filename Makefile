@@ -19,7 +19,7 @@ all: build
 
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
-TEST_DEPS  := tmux procps groff-base
+TEST_DEPS  := tmux procps groff-base dpkg-dev file
 BENCH_DEPS := libsqlite3-dev libncurses-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
