@@ -46,6 +46,7 @@ for p in "${programs[@]}"; do
 done
 "$prefix/bin/tarno" --help | grep -q "$prefix/share/tarno" ||
   fail "tarno --help does not name $prefix/share/tarno"
+"$prefix/bin/tarno" --version > /dev/full 2>&1 && fail "--version on a full output should fail"
 
 # run NAME PROGRAM ARGS...: a headless run in a fresh folder outside both trees, with a
 # bare environment (no FTPATH unless given), keys from $keys; screens in $work/NAME.
@@ -68,13 +69,22 @@ shows installed menu "Load Calculation"
 shows installed manual "TARNO On-Line Manual"
 [ -e "$work/run-installed/TARNO1.DAT" ] || fail "installed tarno made no record file"
 
+mkdir -p "$work/mine"
 # The installed manual viewer finds the manual by its bare name.
 keys='<wait 0.5> <screen page> <Esc>'
 run viewer "$prefix/bin/ftman" TARNO.MAN || fail "ftman TARNO.MAN: $(cat "$work/viewer.out")"
 shows viewer page "GETTING STARTED"
 
+# A manual that is not there, or is a folder, is named before the screen is taken.
+for bad in "NOSUCH.MAN:the manual file NOSUCH.MAN is neither in $prefix/share/tarno" \
+           "$work/mine:$work/mine is a folder, not the manual file"; do
+  msg=$(cd "$work" && "$prefix/bin/ftman" --headless "${bad%%:*}" 2>&1 < /dev/null)
+  [ $? -eq 2 ] || fail "ftman ${bad%%:*}: exit code not 2"
+  grep -qF -- "${bad#*:}" <<< "$msg" || fail "ftman ${bad%%:*}: $msg"
+done
+
 # A menu file on FTPATH comes before the installed one (this one is empty).
-mkdir -p "$work/mine" && : > "$work/mine/TARNO.MEN"
+: > "$work/mine/TARNO.MEN"
 keys='<wait 0.5> <screen shown> <Enter>'
 ftpath=$work/mine run own "$prefix/bin/tarno"
 shows own shown "*** No Files Found *** [TARNO.MEN]"
