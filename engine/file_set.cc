@@ -118,9 +118,7 @@ void DropPendingChanges() {
   s.refused = true;
   for (auto& e : s.open) e->pending.clear();
   // Clean pages may have been read from pending images: none of them stays.
-  for (int n = 1; n <= kPageStackSlots; ++n) {
-    if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
-  }
+  DropCachedPages();
 }
 
 void ResetFileSetForTest() { State() = FileSetState{}; }
