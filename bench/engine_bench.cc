@@ -22,12 +22,15 @@
 // in SQLite, in WAL mode with synchronous=FULL as above, and again with the rollback journal
 // and synchronous=FULL): 300 adds with their keys,
 //   bench engine n=100000 phase=commit-per-op us=2150.3 syncs_per_command=3.00
-//         sqlite_us=480.2 sqlite_rollback_us=2301.7
+//         sqlite_us=480.2 sqlite_rollback_us=2301.7 ratio_wal=0.22 ratio_rollback=1.07
 // and 10 000 commands of the application's pattern, adds, changes (find, read, write back)
 // and deletes in random order (SQLite's rollback run does 2 000 of the same kind):
 //   bench engine phase=command-mix n=100000 us_per_command=1012.4 syncs_per_command=3.00
-//         sqlite_us_per_command=452.3 sqlite_rollback_us_per_command=2207.9
-// (the engine's syncs are fdatasync and directory syncs, counted at its file system).
+//         sqlite_us_per_command=452.3 sqlite_rollback_us_per_command=2207.9 ratio_wal=0.45
+//         ratio_rollback=2.18
+// (the engine's syncs are fdatasync and directory syncs, counted at its file system; the
+// ratios are SQLite's time over this engine's, in WAL mode and with the rollback journal).
+// Targets: one sync a command, ratio_wal at least 1 and ratio_rollback at least 3.
 //
 // Last, the memory of each engine's run: the peak resident size of the process while it ran,
 // and how far its anonymous memory grew above where it started, looked at at the end of
@@ -603,14 +606,18 @@ void RunSize(size_t n) {
   }
   const CommandResult& tc = tarno.commands;
   const CommandResult& sc = sqlite.commands;
+  // Ratios of the commands are SQLite's time over this engine's: above 1, this engine is faster.
   std::printf(
       "bench engine n=%zu phase=commit-per-op us=%.1f syncs_per_command=%.2f sqlite_us=%.1f "
-      "sqlite_rollback_us=%.1f\n",
-      n, tc.commit_us, tc.commit_syncs, sc.commit_us, sc.rollback_commit_us);
+      "sqlite_rollback_us=%.1f ratio_wal=%.2f ratio_rollback=%.2f\n",
+      n, tc.commit_us, tc.commit_syncs, sc.commit_us, sc.rollback_commit_us,
+      sc.commit_us / tc.commit_us, sc.rollback_commit_us / tc.commit_us);
   std::printf(
       "bench engine phase=command-mix n=%zu us_per_command=%.1f syncs_per_command=%.2f "
-      "sqlite_us_per_command=%.1f sqlite_rollback_us_per_command=%.1f\n",
-      n, tc.mix_us, tc.mix_syncs, sc.mix_us, sc.rollback_mix_us);
+      "sqlite_us_per_command=%.1f sqlite_rollback_us_per_command=%.1f ratio_wal=%.2f "
+      "ratio_rollback=%.2f\n",
+      n, tc.mix_us, tc.mix_syncs, sc.mix_us, sc.rollback_mix_us, sc.mix_us / tc.mix_us,
+      sc.rollback_mix_us / tc.mix_us);
   std::printf(
       "bench engine n=%zu phase=memory tarno_peak_rss_mb=%.1f tarno_anon_mb=%.1f "
       "sqlite_peak_rss_mb=%.1f sqlite_anon_mb=%.1f\n",
