@@ -8,6 +8,7 @@
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "platform/files/file_system.h"
 #include "support/modules.h"
@@ -20,6 +21,8 @@ struct FileSetState {
   std::array<FileSpec, kFileCount> specs{};
   std::array<FileState, kFileCount> files{};
   bool files_open = false;
+  std::string held;     // the path the set is held by (engine/set_lock.h), "" when not held
+  std::string refusal;  // why the last OpenFileSet failed, when it can say
 };
 
 FileSetState& State() {
@@ -70,6 +73,8 @@ void ResetFileSet() {
     f = FileState();
   }
   State().files_open = false;
+  State().held.clear();
+  State().refusal.clear();
 }
 
 [[maybe_unused]] const bool kResetRegistered =
@@ -106,8 +111,7 @@ namespace {
 bool NeverFinishedCreating(const std::string& name, int record_length) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) !=
-      0) {
+  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
     return false;
   }
   int64_t size = -1;
@@ -123,6 +127,16 @@ void OpenFileSet() {
   BuildGlobalVarTable();
   for (FileSpec& spec : s.specs) spec.record_length = VarTable().record_length;
   const std::string prefix = DataPathPrefix(support::DataPath());
+  s.refusal.clear();
+  s.files_open = false;
+  // The whole set is this program's before anything of it is looked at: a second
+  // program on the folder stops here and touches nothing.
+  const std::string set_path = prefix + FileSpecOf(1).data_name;
+  if (const int held = engine::HoldFileSet(set_path); held != 0) {
+    if (held == platform::kDosAccessDenied) s.refusal = kInUseRefusal;
+    return;
+  }
+  s.held = set_path;
 
   bool open = true;
   for (int n = 1; n <= kFileCount && open; ++n) {
@@ -195,7 +209,13 @@ void CloseFileSet() {
     f.has_record = false;
   }
   State().files_open = false;
+  if (!State().held.empty()) {
+    engine::ReleaseFileSet(State().held);
+    State().held.clear();
+  }
 }
+
+const std::string& FileSetRefusal() { return State().refusal; }
 
 bool FilesOpen() { return State().files_open; }
 

@@ -6,8 +6,9 @@
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
-#include "engine/file_set.h"
 #include "engine/journal_internal.h"
+#include "engine/pending_images.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "support/modules.h"
 
@@ -126,14 +127,12 @@ bool ChainMember(const DataFile& file, int32_t record) {
 
 void CreateStep(DataFile& file, const char* name, uint16_t record_size) {
   if (Latched()) return;
-  RecoverBeforeOpen(name);
-  if (Latched()) return;
-  SetEngineOk(CreateRecordFile(file, name, record_size) == 0);
+  const int rc = CreateRecordFile(file, name, record_size);
+  if (rc != 0) SetEngineError(rc);  // not latched: a refusal, as for a file another program holds
+  SetEngineOk(rc == 0 && !Latched());
 }
 
 void OpenStep(DataFile& file, const char* name, uint16_t record_size) {
-  if (Latched()) return;
-  RecoverBeforeOpen(name);
   if (Latched()) return;
   const int rc = OpenRecordFile(file, name, record_size);
   if (rc != 0) {
@@ -301,13 +300,24 @@ int32_t NextRecordNumber(DataFile& file) {
   return file.record_count++;
 }
 
+// The first steps of every create and open: the set of the file's folder held (so no
+// other program works on it), then its journal recovered. 0, or the code of a refusal
+// (the hold is then not kept); a failed recovery latches its error.
+int EnterFileSet(const char* name) {
+  if (const int rc = HoldFileSet(name); rc != 0) return rc;
+  RecoverBeforeOpen(name);
+  return 0;
+}
+
 int CreateRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file = DataFile{};
   if (!NameFits(name)) return platform::kDosPathNotFound;
   StoreName(file, name, record_size);
+  if (const int rc = EnterFileSet(name); rc != 0) return rc;
   platform::FileHandle handle = platform::kNoHandle;
-  const int rc = Fs()->Create(name, &handle);
-  if (rc != 0) return rc;
+  const int rc = Latched() ? 0 : Fs()->Create(name, &handle);
+  if (rc != 0 || Latched()) ReleaseFileSet(name);
+  if (rc != 0 || Latched()) return rc;
   file.handle = handle;
   uint8_t* work = EngineWorkBuffer();
   std::memset(work, 0, kWorkBufferSize);
@@ -337,11 +347,14 @@ int OpenRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file = DataFile{};
   if (!NameFits(name)) return platform::kDosPathNotFound;
   StoreName(file, name, record_size);
+  if (const int rc = EnterFileSet(name); rc != 0) return rc;
   platform::FileHandle handle = platform::kNoHandle;
   const auto sharing =
       EngineMultiUser() ? platform::FileSharing::kDenyNone : platform::FileSharing::kCompatibility;
-  const int rc = Fs()->Open(name, platform::FileAccess::kReadWrite, sharing, &handle);
-  if (rc != 0) return rc;
+  const int rc =
+      Latched() ? 0 : Fs()->Open(name, platform::FileAccess::kReadWrite, sharing, &handle);
+  if (rc != 0 || Latched()) ReleaseFileSet(name);
+  if (rc != 0 || Latched()) return rc;
   file.handle = handle;
   SetEngineOk(true);
   ReadHeader(file);
@@ -355,6 +368,7 @@ void CloseHandleStep(DataFile& file) {
   file.handle = platform::kNoHandle;
   ForgetOpenFile(file);
   ReleaseJournal(file.file_name);
+  ReleaseFileSet(file.file_name);
   if (rc != 0) {
     SetEngineError(rc);
     CheckEngineError(file, 0);

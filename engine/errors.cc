@@ -8,7 +8,7 @@
 
 #include "engine/data_file.h"
 #include "engine/errors_internal.h"
-#include "engine/file_set.h"
+#include "engine/pending_images.h"
 
 namespace tarno::engine {
 namespace {

@@ -9,10 +9,11 @@
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/errors_internal.h"
-#include "engine/file_set.h"
 #include "engine/index_file_internal.h"
 #include "engine/journal_internal.h"
 #include "engine/page_stack.h"
+#include "engine/pending_images.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "platform/files/file_system.h"
 #include "support/modules.h"
@@ -412,6 +413,9 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
   const std::string dir = DirectoryOf(file_path);
   const std::string journal = dir + kJournalName;
   platform::FileSystem* fs = Fs();
+  // Another program working on the set is not disturbed: its journal is its own.
+  const ScopedSetHold hold(file_path);
+  if (hold.code() == platform::kDosAccessDenied) return Busy(journal);
   if (!fs->Exists(journal)) return JournalRecovery{};
   State().durable_dirs.insert(dir);
 

@@ -1,7 +1,7 @@
 // The journal: how a command's changes reach the files whole or not at all.
 //
 // In single-user mode the engine holds every change of a record command in memory
-// (engine/file_set.h). CommitEngineFiles makes them durable in three steps:
+// (engine/pending_images.h). CommitEngineFiles makes them durable in three steps:
 //   1. the new image of every changed record of every open file of a directory goes into
 //      the journal beside the files (FTJOURNL.JNL), which is then synced; creating the
 //      journal also syncs the directory, so its entry survives a crash;

@@ -227,6 +227,18 @@ int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
 
 bool FaultFileSystem::Exists(const std::string& path) { return base_->Exists(path); }
 
+PathStatus FaultFileSystem::Inspect(const std::string& path) { return base_->Inspect(path); }
+
+int FaultFileSystem::LockFolder(const std::string& path, bool exclusive, FileHandle* handle) {
+  return base_->LockFolder(path, exclusive, handle);
+}
+
+int FaultFileSystem::UnlockFolder(FileHandle handle) { return base_->UnlockFolder(handle); }
+
+int FaultFileSystem::Reserve(FileHandle handle, int64_t offset, int64_t length) {
+  return base_->Reserve(handle, offset, length);
+}
+
 int FaultFileSystem::LockRegion(FileHandle handle, int64_t offset, int64_t length) {
   return base_->LockRegion(handle, offset, length);
 }

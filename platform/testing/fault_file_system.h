@@ -85,6 +85,10 @@ class FaultFileSystem final : public FileSystem {
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+  PathStatus Inspect(const std::string& path) override;
+  int LockFolder(const std::string& path, bool exclusive, FileHandle* handle) override;
+  int UnlockFolder(FileHandle handle) override;
+  int Reserve(FileHandle handle, int64_t offset, int64_t length) override;
 
  private:
   struct Fault {

@@ -324,7 +324,7 @@ TEST_F(DataFileTest, FatalErrorsShowTheirCode) {
     fs_.SetContents("W.DAT", StatusBytes(-1, 0, 2, 120) + Record('r', 120));
     fs_.SetContents("EMPTY.DAT", "");
     DataFile f;
-    EXPECT_EQ(StopCode([&] { c.body(f); }), 0);
+    EXPECT_EQ(StopCode([&] { c.body(f); }), platform::kExitFatal);
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  " + std::to_string(c.code));
     EXPECT_EQ(ScreenRow(2), c.text);
     const std::string report = Bytes(kErrorLogName);

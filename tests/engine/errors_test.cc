@@ -128,7 +128,7 @@ TEST_F(ErrorsTest, CheckLatchesTheFirstCodeOnly) {
   EXPECT_NE(Bytes(kErrorLogName).find("File: X.DAT\r\nRecord: 3"), std::string::npos);
 }
 
-TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithCodeZero) {
+TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithTheFatalCode) {
   ScriptKeys("\"k\" \"j\"");
   platform::GotoXY(1, 4);
   platform::ConsoleWrite("row four stays");
@@ -136,7 +136,7 @@ TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithCodeZero) {
   platform::ConsoleWrite(std::string(80, 'x'));
   SetEngineError(2000);
   CheckEngineError("Z.DAT", 0);
-  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), 0);
+  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  2000");
   EXPECT_EQ(ScreenRow(2), "Illegal attempt to alter STATUS record");
   EXPECT_EQ(ScreenRow(3), "Press Any Key to Continue");
@@ -151,7 +151,8 @@ TEST_F(ErrorsTest, NoReportWhenTheFileCannotBeMadeButTheScreenStillComes) {
   ScriptKeys("<enter>");
   DataFile f;
   CreateDataFile(f, "D.DAT", 30);
-  EXPECT_EQ(StopCode([&] { WriteRecord(f, 0, std::string(30, '\0').data()); }), 0);
+  EXPECT_EQ(StopCode([&] { WriteRecord(f, 0, std::string(30, '\0').data()); }),
+            platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  2000");
   EXPECT_FALSE(fs_.Exists(kErrorLogName));
   platform::SetFileSystem(&fs_);
@@ -189,7 +190,7 @@ TEST_F(ErrorsTest, FatalHookRunsOnceAndSeesTheErrorAccordingToTheClass) {
         CheckEngineError(f, 0);
       });
     });
-    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(stop, platform::kExitFatal);
     EXPECT_EQ(hook_state.calls, 1);
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1004");
     const StatusRecord on_disk =
@@ -216,7 +217,7 @@ TEST_F(ErrorsTest, FatalErrorInsideTheHookShowsTheLaterError) {
   EngineRetryCount() = IndexRetryStart();
   SetEngineError(1003);
   CheckEngineError("FIRST.DAT", 0);
-  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), 0);
+  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), platform::kExitFatal);
   EXPECT_EQ(hook_state.calls, 1);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  101");
   EXPECT_EQ(ScreenRow(2), "Disk write error");

@@ -121,7 +121,7 @@ TEST_F(IndexBadInputTest, DamagedPagesTakeTheFatalPathWithTheirPageNumber) {
     c.damage(bytes);
     std::optional<int> stop = Work(bytes);
     ASSERT_TRUE(stop.has_value());
-    EXPECT_EQ(*stop, 0);
+    EXPECT_EQ(*stop, platform::kExitFatal);
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  100");
     EXPECT_EQ(ScreenRow(2), "Disk read error");
     const std::string report = Report();
@@ -217,7 +217,7 @@ TEST_F(IndexBadInputTest, RandomBytesNeverCrash) {
     std::optional<int> stop = Work(bytes);
     if (stop.has_value()) {
       ++stops;
-      EXPECT_EQ(*stop, 0);
+      EXPECT_EQ(*stop, platform::kExitFatal);
       EXPECT_EQ(ScreenRow(1).rfind("Database I/O Fatal Error generated at  ", 0), 0u)
           << ScreenRow(1);
     }
