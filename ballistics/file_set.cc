@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ballistics/file_set_check.h"
 #include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
@@ -103,25 +104,6 @@ std::string DataPathPrefix(std::string_view data_path) {
   return p;
 }
 
-namespace {
-
-// A data file shorter than its status record never finished being created: the status
-// record is written and made durable at create, before any record can be. It holds
-// nothing, so the set is created again rather than refused.
-bool NeverFinishedCreating(const std::string& name, int record_length) {
-  platform::FileSystem* fs = platform::CurrentFileSystem();
-  platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
-    return false;
-  }
-  int64_t size = -1;
-  const bool too_short = fs->Size(handle, &size) == 0 && size < record_length;
-  fs->Close(handle);
-  return too_short;
-}
-
-}  // namespace
-
 void OpenFileSet() {
   FileSetState& s = State();
   BuildGlobalVarTable();
@@ -142,16 +124,19 @@ void OpenFileSet() {
   for (int n = 1; n <= kFileCount && open; ++n) {
     const FileSpec& spec = FileSpecOf(n);
     FileState& f = FileStateOf(n);
+    const FileSetCheck check = CheckFileSet(prefix, spec);
+    if (check.plan == FileSetCheck::Plan::kRefuse ||
+        (check.plan == FileSetCheck::Plan::kCreate && !spec.enabled)) {
+      s.refusal = check.reason;
+      open = false;
+      break;
+    }
     f.data = new engine::DataFile();
     const std::string data_name = prefix + spec.data_name;
-    bool opened = false;
-    bool refused = false;  // another program holds the file
-    if (!NeverFinishedCreating(data_name, spec.record_length)) {
+    if (check.plan == FileSetCheck::Plan::kOpen) {
       engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
-      opened = engine::EngineOk();
-      refused = !opened && engine::EngineError() == platform::kDosAccessDenied;
-    }
-    if (opened) {
+      open = engine::EngineOk();
+      if (!open) s.refusal = OpenRefusal(spec.data_name, engine::EngineError());
       for (int k = 0; k < kMaxIndexes && open; ++k) {
         const IndexSpec& ix = spec.indexes[k];
         if (ix.key_length == 0) continue;
@@ -161,17 +146,15 @@ void OpenFileSet() {
         open = engine::EngineOk();
         // An index that did not open holds no file: drop the record without closing.
         if (!open) {
+          s.refusal = OpenRefusal(ix.file_name, engine::EngineError());
           delete f.indexes[k];
           f.indexes[k] = nullptr;
         }
       }
-    } else if (refused) {
-      // Another program holds the file: nothing of the set is made again.
-      open = false;
-    } else if (spec.enabled) {
+    } else {
       // The indexes first, the data file last: a set whose data file exists always has its
       // indexes, even when the program is stopped in the middle of creating it, and a stop
-      // before the data file exists leaves a set that is simply created again.
+      // before the data file is whole leaves a set that is simply created again.
       for (int k = 0; k < kMaxIndexes && open; ++k) {
         const IndexSpec& ix = spec.indexes[k];
         if (ix.key_length == 0) continue;
@@ -188,8 +171,6 @@ void OpenFileSet() {
         engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
         open = engine::EngineOk();
       }
-    } else {
-      open = false;
     }
     if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) {
       delete f.data;

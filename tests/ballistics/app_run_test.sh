@@ -157,13 +157,14 @@ run cutoff "<Ins> \"CUT\" <Enter> $load <F10> <Ins> \"HALF\""
 keys_are cutoff "CUT"
 verify cutoff
 
-# A data file without its index: the start-up failure, and no index is made beside it.
+# A data file without its index: the start-up failure naming the index, and no index is
+# made beside it.
 fresh
 "$files" names "$work/data" ADAMS
 rm "$work/data/TARNO1.K1"
 run missing "<wait 1> <screen missing_index> <wait 5>" 3
-grep -q "Check if Any Files Are Missing and That The Disk Is not Full" "$work/missing/missing_index.txt" ||
-  fail "missing: no start-up failure message"
+grep -q "TARNO1.K1, the index of TARNO1.DAT, is missing" "$work/missing/missing_index.txt" ||
+  fail "missing: the start-up failure does not name the missing index"
 [ -e "$work/data/TARNO1.K1" ] && fail "missing: an index was created beside the data file"
 
 # SIGTERM while the program waits closes the files the orderly way as well.
