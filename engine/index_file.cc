@@ -630,6 +630,8 @@ void OpenIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool 
       CheckEngineError(index.data, 0);
       return;
     }
+    CheckStatusRecord(index.data);
+    if (Latched()) return;
     index.allow_duplicates = allow_duplicates ? 1 : 0;
     index.key_length = key_length;
     index.root_page = index.data.header.root_page;

@@ -31,7 +31,7 @@ TEST_F(SetLockTest, ASetAnotherProgramHoldsIsRefusedAndNothingOfItIsTouched) {
   regions[0].name = "SET.DAT";
   regions[0].offset = kSetRecordSize;
   regions[0].bytes.assign(kSetRecordSize, 'x');
-  const std::string journal = EncodeJournal(7, regions);
+  const std::string journal = JournalFor(7, regions);
   fs_.SetContents(kJournalName, journal);
   const std::string data = Bytes("SET.DAT");
   const std::string index = Bytes("SET.K1");
