@@ -71,7 +71,7 @@ namespace tarno::engine {
 inline constexpr const char* kJournalName = "FTJOURNL.JNL";
 inline constexpr uint8_t kJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x02};
 inline constexpr size_t kJournalHeaderSize = 28;
-inline constexpr size_t kJournalFileEntrySize = 13;    // plus the name
+inline constexpr size_t kJournalFileEntrySize = 13;     // plus the name
 inline constexpr size_t kJournalRegionHeaderSize = 13;  // plus the name
 inline constexpr size_t kJournalChecksumSize = 4;
 inline constexpr uint32_t kMaxJournalFiles = 1u << 16;

@@ -208,8 +208,8 @@ TEST_F(DataFileTest, UnusableFreeChainIsDroppedInsteadOfOverwritingRecords) {
     int32_t record1_status;
   };
   for (const Case c :
-       {Case{"head is a record in use (stale chain)", 1, 0}, Case{"successor beyond the file", 1, 40},
-        Case{"successor negative", 1, -7}}) {
+       {Case{"head is a record in use (stale chain)", 1, 0},
+        Case{"successor beyond the file", 1, 40}, Case{"successor negative", 1, -7}}) {
     SCOPED_TRACE(c.what);
     std::string rec1 = Record('a');
     EncodeInt32(reinterpret_cast<uint8_t*>(rec1.data()), c.record1_status);

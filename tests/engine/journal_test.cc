@@ -185,8 +185,7 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     return r;
   };
   fs_.SetContents("NOTES.TXT", "not a record file");
-  const std::string good =
-      JournalFor(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
+  const std::string good = JournalFor(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
   auto flipped = [&](size_t at) {
     std::string b = good;
     b[at] = static_cast<char>(b[at] ^ 0x40);
@@ -331,6 +330,61 @@ TEST_F(JournalTest, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
   fs_.SetContents(kJournalName, journal);
   EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kApplied);
   EXPECT_EQ(Reopened().size(), 7u);
+}
+
+// A full disk: before the journal is durable the command is lost and said so (39, the
+// journal's space freed for the report); after, it is kept (1007) and the next start
+// completes it, or says the disk is full while it still is, keeping the journal.
+TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
+  Build(40);
+  platform::FaultFileSystem faults(&fs_);
+  platform::SetFileSystem(&faults);
+  auto add = [&](const std::string& key) {
+    ScriptKeys("<Enter>");
+    RecordSet set;
+    set.Open();
+    EXPECT_TRUE(set.Add(key, "x"));
+    return StopCode([&] { CommitEngineFiles(); });
+  };
+
+  // No room for the journal.
+  faults.SetFreeSpace(300);
+  EXPECT_EQ(add("LOST"), platform::kExitFatal);
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
+  EXPECT_EQ(ScreenRow(2), "Disk full: no space left on the disk");
+  const std::string report = Bytes(kErrorLogName);
+  EXPECT_NE(report.find("Error 39 Disk full"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
+  EXPECT_EQ(Bytes(kJournalName), "") << "emptied: the command is not saved";
+  faults.SetFreeSpace(-1);
+  FreshEngine();
+  EXPECT_EQ(Reopened().count("LOST"), 0u);
+
+  // The journal is durable, then writing in place fails for lack of space.
+  FreshEngine();
+  faults.ResetCounters();
+  faults.FailNth(FaultOp::kWrite, 2, platform::kDosDiskFull);  // the first write in place
+  EXPECT_EQ(add("KEPT"), platform::kExitFatal);
+  faults.ClearFaults();
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1007");
+  EXPECT_EQ(ScreenRow(2), "Disk full: command kept, done at the next start");
+  EXPECT_NE(Bytes(kErrorLogName).find("Error 1007"), std::string::npos);
+  ASSERT_GT(Bytes(kJournalName).size(), kJournalHeaderSize);
+
+  // A start on the disk still full: the journal needs room to add the record.
+  FreshEngine();
+  faults.SetFreeSpace(0);
+  ScriptKeys("<Enter>");
+  RecordSet set;
+  EXPECT_EQ(StopCode([&] { set.Open(); }), platform::kExitFatal);
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
+  EXPECT_GT(Bytes(kJournalName).size(), kJournalHeaderSize) << "kept for the next start";
+  faults.SetFreeSpace(-1);
+  FreshEngine();
+  EXPECT_EQ(Reopened().count("KEPT"), 1u) << "the saved command is there";
+  platform::SetFileSystem(&fs_);
+  RecordSet check;
+  EXPECT_TRUE(check.Verify().Ok());
 }
 
 TEST_F(JournalTest, SharedModeWritesThroughWithoutAJournal) {
