@@ -25,7 +25,7 @@ OpenFilesState& State() {
 
 // Every record transfer asks for its file: most ask for the one asked for last.
 OpenFileEntry* Find(const DataFile& file) {
-  FileSetState& s = State();
+  OpenFilesState& s = State();
   if (s.last_found != nullptr && s.last_found->file == &file) return s.last_found;
   for (auto& e : s.open) {
     if (e->file == &file) return s.last_found = e.get();
