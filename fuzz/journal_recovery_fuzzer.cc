@@ -1,14 +1,16 @@
-// Fuzz target for journal recovery: arbitrary bytes as the journal beside a small data
-// file and its index (on the in-memory file system), recovered as an open recovers it,
-// then the files opened, walked and handed to the verifier.
+// Fuzz target for journal recovery: arbitrary bytes as the log beside a small data file and
+// its index (on the in-memory file system), recovered as an open recovers it, then the files
+// opened, walked and handed to the verifier.
 //
 // Input layout:
-//   byte 0      bit 0: write the input's length and checksum into it, so that the regions
-//               themselves are what the recovery judges
-//   bytes 1...  the journal
+//   byte 0      bit 0: write the checksums into it (the header's and each commit's, as far
+//               as its blocks can be followed; for the earlier one-commit format its length
+//               and checksum), so that the commits themselves are what the recovery judges
+//   bytes 1...  the log
 //
-// Recovery must apply a journal whole or discard it, never crash; a fatal stop of the
-// later open (the journal wrote garbage over a file) is an accepted outcome.
+// Recovery must apply whole commits or discard them, never crash, and leave the files as
+// they were when it applies none; a fatal stop of the later open (a log wrote garbage over
+// a file) is an accepted outcome.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -74,17 +76,55 @@ void Put(std::string& bytes, size_t at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
 }
 
+uint64_t Get(const std::string& bytes, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint64_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+  return v;
+}
+
+const uint8_t* At(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
+
+// The checksums of a log written as the engine writes them.
+void FixChecksums(std::string& log) {
+  using namespace engine;
+  if (log.size() >= 8 && std::memcmp(log.data(), kFormerJournalMagic, 8) == 0) {
+    if (log.size() < 28 + 4) return;
+    Put(log, 16, log.size(), 8);
+    const size_t body = log.size() - 4;
+    Put(log, body, Crc32(At(log, 0), body), 4);
+    return;
+  }
+  if (log.size() < kJournalHeaderSize) return;
+  Put(log, 16, Crc32(At(log, 0), 16), 4);
+  // Each commit's checksum is the CRC-32 of the salt and its blocks: the commit blocks get
+  // the one of the blocks before them.
+  const std::string salt = log.substr(8, 8);
+  std::string commit = salt;
+  size_t at = kJournalHeaderSize;
+  while (log.size() - at >= kJournalBlockHeaderSize) {
+    const uint64_t length = Get(log, at + 8, 4);
+    const size_t end = at + kJournalBlockHeaderSize + length;
+    if (length < kJournalChecksumSize || end > log.size()) return;
+    if (log[at] == static_cast<char>(kCommitBlock)) {
+      commit += log.substr(at, end - kJournalChecksumSize - at);
+      Put(log, end - kJournalChecksumSize, Crc32(At(commit, 0), commit.size()), 4);
+      commit = salt;
+    } else {
+      commit += log.substr(at, end - at);
+    }
+    at = end;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   const Images& base = BaseImages();
   std::string journal(reinterpret_cast<const char*>(data + 1), size - 1);
-  if ((data[0] & 1) != 0 && journal.size() >= engine::kJournalHeaderSize + 4) {
-    Put(journal, 16, journal.size(), 8);
-    const size_t body = journal.size() - 4;
-    Put(journal, body, engine::Crc32(reinterpret_cast<const uint8_t*>(journal.data()), body), 4);
-  }
+  if ((data[0] & 1) != 0) FixChecksums(journal);
 
   platform::MemoryFileSystem fs;
   platform::FileSystem* previous = platform::SetFileSystem(&fs);
@@ -94,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshEngine();
 
   const engine::JournalRecovery r = engine::RecoverJournal(kDataName);
-  if (r.outcome == engine::JournalRecovery::Outcome::kDiscarded &&
+  if (r.commits == 0 &&
       (fs.Contents(kDataName) != base.data || fs.Contents(kIndexName) != base.index)) {
-    __builtin_trap();  // a discarded journal was applied in part
+    __builtin_trap();  // a log without a good commit was applied in part
   }
   if (fs.Contents(engine::kJournalName).value_or("x") != "") __builtin_trap();
   try {
