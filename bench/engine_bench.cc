@@ -4,9 +4,9 @@
 // each record, random deletes of half the keys).
 //
 // Both are durable at the end of each phase. The engine runs single-user, one data file
-// and one index, with one flush of both at the end of each phase (each flush commits: the
-// phase's changes go through the journal and are synced). SQLite holds a rowid table with a
-// UNIQUE index on the key, in WAL mode with synchronous=FULL, one transaction per phase and
+// and one index, with one flush of both at the end of each phase (each flush commits the
+// phase's changes into the journal's log and syncs it, then checkpoints them into the
+// files). SQLite holds a rowid table with a UNIQUE index on the key, in WAL mode with synchronous=FULL, one transaction per phase and
 // its default cache. Both work on files in one fresh directory under $TMPDIR (default /tmp).
 //
 // One line per size and phase:
