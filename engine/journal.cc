@@ -898,12 +898,46 @@ int ReserveGrowth(const std::vector<OpenFileEntry*>& files, std::string* file) {
   return 0;
 }
 
+// The log as a checkpoint reads it: a window of it in memory, as long as the images read
+// lie close together (a bulk command's, one after the other) and as short as one image when
+// they are scattered (index pages logged by many commits).
+class LogWindow {
+ public:
+  LogWindow(const RedoLog& log, size_t image) : log_(log), image_(image), length_(image) {}
+
+  // The image at `at`, or null with *rc set.
+  const uint8_t* Image(int64_t at, int* rc) {
+    if (at < start_ || at + static_cast<int64_t>(image_) > start_ + static_cast<int64_t>(bytes_.size())) {
+      // The window served many images: a longer one next; few: a shorter one.
+      length_ = hits_ * image_ * 2 > bytes_.size() ? std::min(kChunk, length_ * 2)
+                                                   : std::max(image_, length_ / 2);
+      hits_ = 0;
+      const int64_t left = log_.committed_end - at;
+      bytes_.resize(static_cast<size_t>(
+          std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(length_), left),
+                            static_cast<int64_t>(image_))));
+      start_ = at;
+      if ((*rc = WholeRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
+    }
+    ++hits_;
+    return bytes_.data() + (at - start_);
+  }
+
+ private:
+  const RedoLog& log_;
+  size_t image_;
+  size_t length_;
+  size_t hits_ = 0;
+  int64_t start_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
 // Writes the latest logged image of every record of a file in place, runs of consecutive
-// records as one transfer, the log read in pieces of kChunk bytes.
-int WriteLoggedInPlace(RedoLog& log, const OpenFileEntry& e, std::vector<uint8_t>* window,
-                       int64_t* window_start, int32_t* failed_record) {
+// records as one transfer.
+int WriteLoggedInPlace(RedoLog& log, const OpenFileEntry& e, int32_t* failed_record) {
   const DataFile& f = *e.file;
   const size_t n = f.record_size;
+  LogWindow window(log, n);
   std::vector<uint8_t> run;
   int32_t run_first = 0;
   int32_t run_next = 0;
@@ -916,22 +950,15 @@ int WriteLoggedInPlace(RedoLog& log, const OpenFileEntry& e, std::vector<uint8_t
   };
   e.logged.ForEach([&](int32_t record, int64_t at) {
     if (rc != 0) return;
-    if (at < *window_start || at + static_cast<int64_t>(n) > *window_start +
-                                                             static_cast<int64_t>(window->size())) {
-      const int64_t length = std::min<int64_t>(kChunk, log.committed_end - at);
-      window->resize(static_cast<size_t>(std::max<int64_t>(length, static_cast<int64_t>(n))));
-      *window_start = at;
-      rc = WholeRead(log.handle, at, window->data(), window->size());
-      if (rc != 0) {
-        *failed_record = record;
-        return;
-      }
+    const uint8_t* image = window.Image(at, &rc);
+    if (image == nullptr) {
+      *failed_record = record;
+      return;
     }
     if (run.empty() || record != run_next || run.size() >= kChunk) {
       flush();
       run_first = record;
     }
-    const uint8_t* image = window->data() + (at - *window_start);
     run.insert(run.end(), image, image + n);
     run_next = record + 1;
   });
@@ -952,11 +979,9 @@ void Checkpoint(RedoLog& log) {
   for (OpenFileEntry* e : OpenFileEntries()) {
     if (e->log == &log && !e->logged.empty()) files.push_back(e);
   }
-  std::vector<uint8_t> window;
-  int64_t window_start = 0;
   for (OpenFileEntry* e : files) {
     int32_t failed = 0;
-    if (const int rc = WriteLoggedInPlace(log, *e, &window, &window_start, &failed); rc != 0) {
+    if (const int rc = WriteLoggedInPlace(log, *e, &failed); rc != 0) {
       return FailKept(rc, e->file->file_name, failed);
     }
   }
