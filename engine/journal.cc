@@ -30,9 +30,10 @@ struct RedoLog {
   std::string path;
   platform::FileHandle handle = platform::kNoHandle;
   uint64_t salt = 0;
-  int64_t committed_end = 0;  // the end of the last commit; 0 while the log is empty
+  int64_t committed_end = 0;  // the end of the last commit (or of the header); 0: no header
   int64_t write_end = 0;      // the end of what the command in progress has written
-  uint32_t commits = 0;       // commits in the log
+  int64_t length = 0;         // the file's length: a checkpoint keeps it, to write over
+  uint32_t commits = 0;       // commits in the log since its header
   bool command_open = false;  // the command in progress has written blocks
   uint32_t crc = 0;           // its running checksum
   uint32_t regions = 0;       // its regions so far
@@ -46,6 +47,7 @@ struct JournalState {
   // this run created it and synced the directory).
   std::set<std::string> durable_dirs;
   std::map<std::string, std::unique_ptr<RedoLog>> logs;  // by directory
+  uint64_t salts = 0;                                     // salts given
 };
 
 JournalState& State() {
@@ -60,6 +62,8 @@ JournalState& State() {
 constexpr size_t kFormerHeaderSize = 28;
 // The size of the pieces a commit is written in and a checkpoint reads the log in.
 constexpr size_t kChunk = size_t{1} << 20;
+// How much a log grows by at once.
+constexpr int64_t kLogGrowth = int64_t{1} << 20;
 
 platform::FileSystem* Fs() { return platform::CurrentFileSystem(); }
 
@@ -174,7 +178,8 @@ void AppendHeader(std::vector<uint8_t>* out, uint64_t salt) {
 // then the commit block. `crc` runs over every block of the commit.
 class BlockBuffer {
  public:
-  BlockBuffer(uint32_t number, uint32_t* crc) : number_(number), crc_(crc) {}
+  BlockBuffer(uint64_t salt, uint32_t number, uint32_t* crc)
+      : salt_(static_cast<uint32_t>(salt)), number_(number), crc_(crc) {}
 
   std::vector<uint8_t>& bytes() { return bytes_; }
   // Whether a block is still being filled (its bytes may not be handed over yet).
@@ -230,14 +235,16 @@ class BlockBuffer {
     uint8_t* p = bytes_.data() + at;
     p[0] = kind;
     p[1] = p[2] = p[3] = 0;
-    Set32(p + 4, number_);
-    Set32(p + 8, static_cast<uint32_t>(bytes_.size() - at - kJournalBlockHeaderSize));
-    Set32(p + 12, count);
+    Set32(p + 4, salt_);
+    Set32(p + 8, number_);
+    Set32(p + 12, static_cast<uint32_t>(bytes_.size() - at - kJournalBlockHeaderSize));
+    Set32(p + 16, count);
   }
 
   std::vector<uint8_t> bytes_;
   size_t open_ = kNone;
   uint32_t count_ = 0;
+  uint32_t salt_;
   uint32_t number_;
   uint32_t* crc_;
 };
@@ -273,6 +280,75 @@ struct CommitHead {
 using RegionSink =
     std::function<void(const std::string& name, int64_t offset, const uint8_t* bytes, size_t n)>;
 
+// A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
+bool NameEntry(const uint8_t* p, size_t end, size_t* at, size_t fixed, std::string* name) {
+  if (end - *at < 1 || end - *at < 1 + fixed + p[*at]) return false;
+  name->assign(reinterpret_cast<const char*>(p + *at + 1), p[*at]);
+  *at += 1 + name->size();
+  return true;
+}
+
+// The `count` regions that fill p[0, end), each handed to `sink`, the names in *named;
+// false with the reason (`which` names the commit).
+bool ParseRegions(const uint8_t* p, size_t end, uint32_t count, const std::string& which,
+                  const RegionSink& sink, std::set<std::string>* named, std::string* why) {
+  size_t at = 0;
+  std::string name;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!NameEntry(p, end, &at, kJournalRegionHeaderSize - 1, &name)) {
+      *why = which + ": a region cut short";
+      return false;
+    }
+    const uint64_t offset = Get64(p + at);
+    const uint32_t length = Get32(p + at + 8);
+    at += kJournalRegionHeaderSize - 1;
+    if (!SaneName(name)) {
+      *why = which + " has a region of " + name + ", which names no file of the set";
+      return false;
+    }
+    if (length < 1 || length > kMaxRegionLength ||
+        offset > static_cast<uint64_t>(kMaxRegionEnd) - length) {
+      *why = which + " has a region that lies beyond any engine file";
+      return false;
+    }
+    if (end - at < length) {
+      *why = which + ": a region cut short";
+      return false;
+    }
+    named->insert(name);
+    sink(name, static_cast<int64_t>(offset), p + at, length);
+    at += length;
+  }
+  if (at != end) {
+    *why = which + ": bytes after the last region of a block";
+    return false;
+  }
+  return true;
+}
+
+// A file table of `count` entries from p[*at] on, within p[0, end); false with the reason.
+bool ParseFileTable(const uint8_t* p, size_t end, size_t* at, uint32_t count,
+                    const std::string& which, std::vector<JournalFile>* files, std::string* why) {
+  std::set<std::string> names;
+  files->clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    JournalFile f;
+    if (!NameEntry(p, end, at, kJournalFileEntrySize - 1, &f.name)) {
+      *why = which + ": its file table cut short";
+      return false;
+    }
+    f.before.identity = Get64(p + *at);
+    f.before.sequence = Get32(p + *at + 8);
+    *at += kJournalFileEntrySize - 1;
+    if (!SaneName(f.name) || !names.insert(f.name).second) {
+      *why = which + ": file table entry " + std::to_string(i + 1) + " names no file of the set";
+      return false;
+    }
+    files->push_back(std::move(f));
+  }
+  return true;
+}
+
 class LogReader {
  public:
   explicit LogReader(const LogSource& source) : source_(source) {}
@@ -302,8 +378,10 @@ class LogReader {
   }
 
   // The next commit, numbered `number`, with the checksum started from `salt`: its regions
-  // go to `sink` as they are read (before the commit is known to be whole). kEnd at the end
-  // of the log exactly where a commit would begin.
+  // go to `sink` as they are read (before the commit is known to be whole). kEnd where a
+  // commit would begin and the log ends, or holds no block of this log's salt and of this
+  // number or above (bytes left from before the log was last emptied, or from a command
+  // discarded after the last commit, or a commit whose first block never reached the disk).
   Step Commit(uint32_t number, uint64_t salt, const RegionSink& sink, CommitHead* head,
               std::string* why) {
     const std::string which = "commit " + std::to_string(number);
@@ -311,9 +389,8 @@ class LogReader {
     uint32_t counted = 0;
     std::set<std::string> named;
     for (bool first = true;; first = false) {
-      if (at_ == source_.size && first) return Step::kEnd;
       Block b;
-      const Step step = NextBlock(&b, which, why);
+      const Step step = NextBlock(&b, which, first ? number : 0, salt, why);
       if (step != Step::kCommit) return step;
       if (b.number != number) {
         *why = which + " missing: a block of commit " + std::to_string(b.number) + " in its place";
@@ -321,7 +398,9 @@ class LogReader {
       }
       if (b.kind == kImagesBlock) {
         crc = Crc32Update(crc, b.bytes.data(), b.bytes.size());
-        if (!Regions(b, which, sink, &named, why)) return Step::kBad;
+        if (!ParseRegions(b.body(), b.body_size(), b.count, which, sink, &named, why)) {
+          return Step::kBad;
+        }
         counted += b.count;
         continue;
       }
@@ -350,18 +429,28 @@ class LogReader {
   }
 
  private:
-  Step NextBlock(Block* b, const std::string& which, std::string* why) {
+  // The block at the reading position. `first` is the number of the commit whose first
+  // block it would be (0 inside a commit): there the end of the log is kEnd.
+  Step NextBlock(Block* b, const std::string& which, uint32_t first, uint64_t salt,
+                 std::string* why) {
     const int64_t left = source_.size - at_;
     if (left < static_cast<int64_t>(kJournalBlockHeaderSize)) {
+      if (first != 0) return Step::kEnd;
       *why = which + " cut short";
       return Step::kBad;
     }
     uint8_t h[kJournalBlockHeaderSize];
     if ((error_ = source_.read(at_, h, sizeof h)) != 0) return Step::kFailed;
     b->kind = h[0];
-    b->number = Get32(h + 4);
-    const uint32_t length = Get32(h + 8);
-    b->count = Get32(h + 12);
+    b->number = Get32(h + 8);
+    const uint32_t length = Get32(h + 12);
+    b->count = Get32(h + 16);
+    const bool ours = Get32(h + 4) == static_cast<uint32_t>(salt);
+    if (first != 0 && (!ours || b->number < first)) return Step::kEnd;
+    if (!ours) {
+      *why = which + " cut short";
+      return Step::kBad;
+    }
     if ((b->kind != kImagesBlock && b->kind != kCommitBlock) || h[1] != 0 || h[2] != 0 ||
         h[3] != 0) {
       *why = which + ": no block at offset " + std::to_string(at_);
@@ -386,52 +475,6 @@ class LogReader {
     return Step::kCommit;
   }
 
-  // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
-  static bool Entry(const uint8_t* p, size_t end, size_t* at, size_t fixed, std::string* name) {
-    if (end - *at < 1 || end - *at < 1 + fixed + p[*at]) return false;
-    name->assign(reinterpret_cast<const char*>(p + *at + 1), p[*at]);
-    *at += 1 + name->size();
-    return true;
-  }
-
-  static bool Regions(const Block& b, const std::string& which, const RegionSink& sink,
-                      std::set<std::string>* named, std::string* why) {
-    const uint8_t* p = b.body();
-    const size_t end = b.body_size();
-    size_t at = 0;
-    std::string name;
-    for (uint32_t i = 0; i < b.count; ++i) {
-      if (!Entry(p, end, &at, kJournalRegionHeaderSize - 1, &name)) {
-        *why = which + ": a region cut short";
-        return false;
-      }
-      const uint64_t offset = Get64(p + at);
-      const uint32_t length = Get32(p + at + 8);
-      at += kJournalRegionHeaderSize - 1;
-      if (!SaneName(name)) {
-        *why = which + " has a region of " + name + ", which names no file of the set";
-        return false;
-      }
-      if (length < 1 || length > kMaxRegionLength ||
-          offset > static_cast<uint64_t>(kMaxRegionEnd) - length) {
-        *why = which + " has a region that lies beyond any engine file";
-        return false;
-      }
-      if (end - at < length) {
-        *why = which + ": a region cut short";
-        return false;
-      }
-      if (named->count(name) == 0) named->insert(name);
-      sink(name, static_cast<int64_t>(offset), p + at, length);
-      at += length;
-    }
-    if (at != end) {
-      *why = which + ": bytes after the last region of a block";
-      return false;
-    }
-    return true;
-  }
-
   static bool CommitBody(const Block& b, const std::string& which, CommitHead* head,
                          std::string* why) {
     const uint8_t* p = b.body();
@@ -448,22 +491,7 @@ class LogReader {
       return false;
     }
     size_t at = kJournalCommitFixedSize;
-    std::set<std::string> names;
-    for (uint32_t i = 0; i < b.count; ++i) {
-      JournalFile f;
-      if (!Entry(p, end, &at, kJournalFileEntrySize - 1, &f.name)) {
-        *why = which + ": its file table cut short";
-        return false;
-      }
-      f.before.identity = Get64(p + at);
-      f.before.sequence = Get32(p + at + 8);
-      at += kJournalFileEntrySize - 1;
-      if (!SaneName(f.name) || !names.insert(f.name).second) {
-        *why = which + ": file table entry " + std::to_string(i + 1) + " names no file of the set";
-        return false;
-      }
-      head->files.push_back(std::move(f));
-    }
+    if (!ParseFileTable(p, end, &at, b.count, which, &head->files, why)) return false;
     if (at != end) {
       *why = which + ": bytes after its file table";
       return false;
@@ -804,7 +832,7 @@ RedoLog* LogOf(const std::string& dir) {
       Fail(rc, slot->path, 0);
       return nullptr;
     }
-    slot->committed_end = slot->write_end = 0;
+    slot->committed_end = slot->write_end = slot->length = 0;
     slot->commits = 0;
     slot->command_open = false;
   }
@@ -817,11 +845,14 @@ RedoLog* FoundLog(const std::string& dir) {
                                                                                : it->second.get();
 }
 
+// A salt for a log starting empty: random, and never the same twice in one run.
+uint64_t NewSalt() { return NewFileIdentity() ^ (0x9E3779B97F4A7C15u * ++State().salts); }
+
 // The first blocks of a command: the log's header first when the log is empty.
 void OpenCommand(RedoLog& log, std::vector<uint8_t>* out) {
   if (log.command_open) return;
   if (log.committed_end == 0) {
-    log.salt = NewFileIdentity();
+    log.salt = NewSalt();
     AppendHeader(out, log.salt);
   }
   log.crc = CommitCrcStart(log.salt);
@@ -829,13 +860,44 @@ void OpenCommand(RedoLog& log, std::vector<uint8_t>* out) {
   log.command_open = true;
 }
 
+// A whole write to the log at `offset`, through the descriptor rather than a memory mapping
+// of the file (platform/files/file_system.h): the pages of a mapping written to are made
+// writable again by a fault after each sync, which costs more than the write. Returns as
+// WholeWrite does.
+int LogWrite(platform::FileHandle h, int64_t offset, const void* bytes, size_t n) {
+  int64_t at = 0;
+  int rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
+  if (rc != 0) rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
+  if (rc != 0) return rc;
+  size_t moved = 0;
+  rc = Fs()->Write(h, bytes, n, &moved);
+  if (rc == platform::kDosDiskFull) return rc;
+  return rc != 0 || moved != n ? kErrDiskWrite : 0;
+}
+
 // The bytes built so far, appended to the log at the end of what the command has written.
+// A log that must grow grows by kLogGrowth at once, zeros after the bytes (in the same
+// write), so that most commits write over bytes already there: the sync of a file that
+// grows costs a metadata commit of the file system as well. Zeros after the last commit end
+// the log. On a disk without room for the zeros the bytes alone are written.
 int AppendToLog(RedoLog& log, std::vector<uint8_t>* bytes) {
   if (bytes->empty()) return 0;
-  if (log.write_end + static_cast<int64_t>(bytes->size()) > kMaxJournalSize) return kErrDiskWrite;
-  const int rc = WholeWrite(log.handle, log.write_end, bytes->data(), bytes->size());
+  const auto n = static_cast<int64_t>(bytes->size());
+  if (log.write_end + n > kMaxJournalSize) return kErrDiskWrite;
+  int rc = platform::kDosDiskFull;
+  if (log.write_end + n > log.length) {
+    const int64_t end = std::min(kMaxJournalSize, std::max(log.write_end + n, log.length + kLogGrowth));
+    bytes->resize(static_cast<size_t>(end - log.write_end), 0);
+    rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
+    if (rc == 0) log.length = end;
+    bytes->resize(static_cast<size_t>(n));
+  }
+  if (rc == platform::kDosDiskFull) {
+    rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
+    if (rc == 0) log.length = std::max(log.length, log.write_end + n);
+  }
   if (rc != 0) return rc;
-  log.write_end += static_cast<int64_t>(bytes->size());
+  log.write_end += n;
   bytes->clear();
   return 0;
 }
@@ -844,7 +906,7 @@ int AppendToLog(RedoLog& log, std::vector<uint8_t>* bytes) {
 // cut off (the space it took is free for the report).
 void FailUnsaved(RedoLog& log, int code) {
   Fs()->Truncate(log.handle, log.committed_end);
-  log.write_end = log.committed_end;
+  log.write_end = log.length = log.committed_end;
   log.command_open = false;
   Fail(code, log.path, 0);
 }
@@ -974,7 +1036,7 @@ void FailKept(int code, const std::string& name, int32_t record) {
 // Every image the log holds reaches its file, each file is synced, then the log is emptied
 // and synced.
 void Checkpoint(RedoLog& log) {
-  if (log.committed_end == 0) return;
+  if (log.commits == 0) return;
   std::vector<OpenFileEntry*> files;
   for (OpenFileEntry* e : OpenFileEntries()) {
     if (e->log == &log && !e->logged.empty()) files.push_back(e);
@@ -990,10 +1052,24 @@ void Checkpoint(RedoLog& log) {
       return FailKept(rc, e->file->file_name, 0);
     }
   }
-  if (const int rc = Fs()->Truncate(log.handle, 0); rc != 0) return FailKept(rc, log.path, 0);
+  // Emptied: a header of a new salt, after which no block written before counts. The file
+  // keeps its length, so that the commits after write over it instead of making it grow
+  // (a sync of a file that grows costs a metadata commit of the file system too); one that a
+  // big command made long is cut.
+  if (log.length > 2 * kCheckpointLogSize) {
+    if (const int rc = Fs()->Truncate(log.handle, kCheckpointLogSize); rc != 0) {
+      return FailKept(rc, log.path, 0);
+    }
+    log.length = kCheckpointLogSize;
+  }
+  log.salt = NewSalt();
+  std::vector<uint8_t> header;
+  AppendHeader(&header, log.salt);
+  log.write_end = 0;
+  if (const int rc = AppendToLog(log, &header); rc != 0) return FailKept(rc, log.path, 0);
   if (const int rc = Fs()->Sync(log.handle); rc != 0) return FailKept(rc, log.path, 0);
   for (OpenFileEntry* e : files) e->logged.clear();
-  log.committed_end = log.write_end = 0;
+  log.committed_end = log.write_end;
   log.commits = 0;
 }
 
@@ -1021,8 +1097,10 @@ void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& 
   std::string full_file;
   if (const int rc = ReserveGrowth(files, &full_file); rc != 0) return Fail(rc, full_file, 0);
 
-  BlockBuffer blocks(log->commits + 1, &log->crc);
-  OpenCommand(*log, &blocks.bytes());
+  std::vector<uint8_t> header;
+  OpenCommand(*log, &header);
+  BlockBuffer blocks(log->salt, log->commits + 1, &log->crc);
+  blocks.bytes() = std::move(header);
   int rc = 0;
   for (OpenFileEntry* e : files) LogPendingImages(*log, *e, &blocks, &rc);
   blocks.Commit(sequence, log->regions, table);
@@ -1056,7 +1134,7 @@ std::string EncodeJournal(const Journal& journal) {
   for (size_t i = 0; i < journal.commits.size(); ++i) {
     const JournalCommit& c = journal.commits[i];
     uint32_t crc = CommitCrcStart(journal.salt);
-    BlockBuffer blocks(static_cast<uint32_t>(i + 1), &crc);
+    BlockBuffer blocks(journal.salt, static_cast<uint32_t>(i + 1), &crc);
     for (const JournalRegion& r : c.regions) {
       blocks.Region(r.name, r.offset, r.bytes.data(), r.bytes.size());
     }
@@ -1153,60 +1231,24 @@ bool DecodeFormerJournal(const std::string& bytes, JournalCommit* journal, std::
     return false;
   }
   size_t at = kFormerHeaderSize;
-  // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
-  auto entry = [&](size_t fixed, std::string* name) {
-    if (body_end - at < 1 || body_end - at < fixed + p[at]) return false;
-    name->assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
-    at += 1 + name->size();
-    return true;
-  };
-  std::set<std::string> names;
-  for (uint32_t i = 0; i < file_count; ++i) {
-    JournalFile f;
-    if (!entry(kJournalFileEntrySize - 1, &f.name)) {
-      *why = "journal file table cut short";
-      return false;
-    }
-    f.before.identity = Get64(p + at);
-    f.before.sequence = Get32(p + at + 8);
-    at += kJournalFileEntrySize - 1;
-    if (!SaneName(f.name) || !names.insert(f.name).second) {
-      *why = "journal file table entry " + std::to_string(i + 1) + " names no file of the set";
-      return false;
-    }
-    journal->files.push_back(std::move(f));
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string which = "journal region " + std::to_string(i + 1);
-    JournalRegion r;
-    if (!entry(kJournalRegionHeaderSize - 1, &r.name)) {
-      *why = which + " cut short";
-      return false;
-    }
-    const uint64_t offset = Get64(p + at);
-    const uint32_t length = Get32(p + at + 8);
-    at += kJournalRegionHeaderSize - 1;
-    if (names.count(r.name) == 0) {
-      *why = which + " names no file of the set";
-      return false;
-    }
-    if (length < 1 || length > kMaxRegionLength ||
-        offset > static_cast<uint64_t>(kMaxRegionEnd) - length) {
-      *why = which + " lies beyond any engine file";
-      return false;
-    }
-    if (body_end - at < length) {
-      *why = which + " cut short";
-      return false;
-    }
-    r.offset = static_cast<int64_t>(offset);
-    r.bytes.assign(p + at, p + at + length);
-    at += length;
-    journal->regions.push_back(std::move(r));
-  }
-  if (at != body_end) {
-    *why = "journal with bytes after its last region";
+  if (!ParseFileTable(p, body_end, &at, file_count, "the journal", &journal->files, why)) {
     return false;
+  }
+  std::set<std::string> names;
+  for (const JournalFile& f : journal->files) names.insert(f.name);
+  std::set<std::string> named;
+  const bool regions = ParseRegions(
+      p + at, body_end - at, count, "the journal",
+      [&](const std::string& name, int64_t offset, const uint8_t* data, size_t n) {
+        journal->regions.push_back({name, offset, std::vector<uint8_t>(data, data + n)});
+      },
+      &named, why);
+  if (!regions) return false;
+  for (const std::string& name : named) {
+    if (names.count(name) == 0) {
+      *why = "the journal has a region of " + name + ", which its file table does not name";
+      return false;
+    }
   }
   return true;
 }
@@ -1315,8 +1357,10 @@ void SpillImages(OpenFileEntry& file) {
   RedoLog* log = LogOf(DirectoryOf(file.name));
   if (log == nullptr) return;
   file.log = log;
-  BlockBuffer blocks(log->commits + 1, &log->crc);
-  OpenCommand(*log, &blocks.bytes());
+  std::vector<uint8_t> header;
+  OpenCommand(*log, &header);
+  BlockBuffer blocks(log->salt, log->commits + 1, &log->crc);
+  blocks.bytes() = std::move(header);
   int rc = 0;
   LogPendingImages(*log, file, &blocks, &rc);
   blocks.CloseImages();
@@ -1357,7 +1401,7 @@ void ReleaseJournal(const char* name) {
   const std::string journal = dir + kJournalName;
   auto it = State().logs.find(dir);
   if (it != State().logs.end()) {
-    const bool empty = it->second->committed_end == 0 && it->second->write_end == 0;
+    const bool empty = it->second->commits == 0 && !it->second->command_open;
     const platform::FileHandle handle = it->second->handle;
     State().logs.erase(it);
     if (handle != platform::kNoHandle) {
@@ -1382,11 +1426,12 @@ void DiscardEngineChanges() {
       e->spilled.clear();
     }
     // What the command wrote to the logs is cut off: the next command writes after the
-    // last commit.
+    // last commit. (Should the cut not reach the disk, the blocks left carry the number of
+    // the commit expected there and no commit block: recovery discards them.)
     for (auto& [dir, log] : State().logs) {
       if (log->handle == platform::kNoHandle || !log->command_open) continue;
       Fs()->Truncate(log->handle, log->committed_end);
-      log->write_end = log->committed_end;
+      log->write_end = log->length = log->committed_end;
       log->command_open = false;
     }
     DropCachedPages();

@@ -8,8 +8,8 @@
 // block with the checksum of the whole command, and syncs the log once: that sync is the
 // commit. The images reach the data and index files at a checkpoint: after a commit that
 // takes the log past kCheckpointLogSize, and at every flush and close. A checkpoint writes
-// the latest image of every record in place, syncs each file, then empties the log and syncs
-// it. Until then a read of a record the log holds gets its logged image.
+// the latest image of every record in place, syncs each file, then empties the log (a header
+// of a new salt) and syncs it. Until then a read of a record the log holds gets its logged image.
 //
 // On open (and in the verifier) the log beside the files is recovered before anything is
 // read: every commit that is complete, checksummed and belongs to the files beside it is
@@ -41,11 +41,12 @@
 //   OFFSET  SIZE  DESCRIPTION
 //    0      1     kind: 1 images, 2 commit
 //    1      3     zero
-//    4      4     number of the commit it belongs to: 1 for the first after the header, one
+//    4      4     the low 32 bits of the log's salt
+//    8      4     number of the commit it belongs to: 1 for the first after the header, one
 //                 more for each commit after it
-//    8      4     body length b, 1 to kMaxBlockBody
-//   12      4     count: regions in an images block, files in a commit block
-//   16      b     body
+//   12      4     body length b, 1 to kMaxBlockBody
+//   16      4     count: regions in an images block, files in a commit block
+//   20      b     body
 //
 // The body of an images block: its regions, one after the other:
 //
@@ -73,7 +74,10 @@
 //   1+n     8     the identity its status record held before the commit
 //   9+n     4     the sequence its status record held before the commit
 //
-// A later image of a record in the log replaces an earlier one. A log longer than
+// A later image of a record in the log replaces an earlier one. The log ends where a commit
+// would begin and the file ends or holds no block of the log's salt and of that commit's
+// number or above: a checkpoint empties the log by writing a header of a new salt over the
+// old one, and the commits after it write over the old blocks. A log longer than
 // kMaxJournalSize (more than any command and checkpoint leave) is discarded whole.
 //
 // Shared mode writes through and never journals: several programs cannot share one
@@ -95,7 +99,7 @@ inline constexpr uint8_t kJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A,
 // The magic of the earlier, one-commit format.
 inline constexpr uint8_t kFormerJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x02};
 inline constexpr size_t kJournalHeaderSize = 20;
-inline constexpr size_t kJournalBlockHeaderSize = 16;
+inline constexpr size_t kJournalBlockHeaderSize = 20;
 inline constexpr size_t kJournalCommitFixedSize = 8;    // plus the file table and checksum
 inline constexpr size_t kJournalFileEntrySize = 13;     // plus the name
 inline constexpr size_t kJournalRegionHeaderSize = 13;  // plus the name
@@ -114,7 +118,7 @@ inline constexpr int64_t kCheckpointLogSize = int64_t{4} << 20;
 // No log is longer: a command whose images would take it further fails (101).
 inline constexpr int64_t kMaxJournalSize = int64_t{1} << 34;
 static_assert(kJournalHeaderSize == 8 + 8 + 4);
-static_assert(kJournalBlockHeaderSize == 1 + 3 + 4 + 4 + 4);
+static_assert(kJournalBlockHeaderSize == 1 + 3 + 4 + 4 + 4 + 4);
 static_assert(kJournalFileEntrySize == 1 + 8 + 4);
 static_assert(kJournalRegionHeaderSize == 1 + 8 + 4);
 static_assert(kFileNameMax <= 255, "a name length is one byte");

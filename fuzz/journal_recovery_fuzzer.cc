@@ -104,7 +104,7 @@ void FixChecksums(std::string& log) {
   std::string commit = salt;
   size_t at = kJournalHeaderSize;
   while (log.size() - at >= kJournalBlockHeaderSize) {
-    const uint64_t length = Get(log, at + 8, 4);
+    const uint64_t length = Get(log, at + 12, 4);
     const size_t end = at + kJournalBlockHeaderSize + length;
     if (length < kJournalChecksumSize || end > log.size()) return;
     if (log[at] == static_cast<char>(kCommitBlock)) {

@@ -25,6 +25,21 @@ namespace {
 
 using platform::FaultOp;
 
+// Where the blocks of a log end (the engine grows a log by zeros ahead of its commits).
+size_t LoggedLength(const std::string& log) {
+  auto get32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(log[at + i])} << (8 * i);
+    return v;
+  };
+  size_t at = kJournalHeaderSize;
+  while (at + kJournalBlockHeaderSize <= log.size() && get32(at + 4) == get32(8) &&
+         (log[at] == kImagesBlock || log[at] == kCommitBlock)) {
+    at += kJournalBlockHeaderSize + get32(at + 12);
+  }
+  return std::min(at, log.size());
+}
+
 class JournalTest : public EngineTest {
  protected:
   // A set of `keys` committed records K001 ... in ascending order, closed.
@@ -131,7 +146,10 @@ TEST_F(JournalTest, ACommandCostsOneSyncAndNoneWhilePending) {
   // The checkpoint of the flush: each file and the emptied log.
   FlushIndexFile(set.index);
   EXPECT_EQ(counting.Count(FaultOp::kSync), 3);
-  EXPECT_EQ(Bytes(kJournalName), "");
+  Journal log;
+  std::string why;
+  EXPECT_TRUE(DecodeJournal(Bytes(kJournalName), &log, &why)) << why;
+  EXPECT_TRUE(log.commits.empty()) << "emptied: a header of a new salt";
   set.Close();
   platform::SetFileSystem(&fs_);
   EXPECT_EQ(Reopened().size(), 120u - 27u);
@@ -181,7 +199,8 @@ TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
   EXPECT_EQ(counting.Count(FaultOp::kSync), 1);
   read_all();
   platform::SetFileSystem(&fs_);
-  const std::string committed = Bytes(kJournalName);
+  const std::string log = Bytes(kJournalName);
+  const std::string committed = log.substr(0, LoggedLength(log));
   EXPECT_EQ(Bytes("BIG.DAT"), empty) << "still in the log";
 
   // A crash after the commit: recovery applies it whole.
@@ -254,9 +273,9 @@ TEST_F(JournalTest, ALogCutAtAnyByteGivesTheCommitsBeforeTheCut) {
     ASSERT_TRUE(set.Add(key, "s"));
     if (key[0] == 'M') ASSERT_TRUE(set.Remove("K005"));
     CommitEngineFiles();
-    ends.push_back(Bytes(kJournalName).size());
+    ends.push_back(LoggedLength(Bytes(kJournalName)));
   }
-  const std::string journal = Bytes(kJournalName);
+  const std::string journal = Bytes(kJournalName).substr(0, ends[1]);
   for (size_t cut = 0; cut <= journal.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     fs_.SetContents("SET.DAT", data);
@@ -268,9 +287,13 @@ TEST_F(JournalTest, ALogCutAtAnyByteGivesTheCommitsBeforeTheCut) {
     ASSERT_EQ(state.size(), 36u + commits - (commits == 2 ? 1 : 0));
     EXPECT_EQ(state.count("SPLIT"), commits >= 1 ? 1u : 0u);
     EXPECT_EQ(state.count("MORE"), commits >= 2 ? 1u : 0u);
-    const bool at_a_boundary =
-        cut == 0 || cut == kJournalHeaderSize || cut == ends[0] || cut == ends[1];
-    EXPECT_EQ(fs_.Contents(kErrorLogName).has_value(), !at_a_boundary);
+    // A commit cut within its first block header is as if it had not begun.
+    auto starts_at = [&](size_t start) {
+      return cut >= start && cut < start + kJournalBlockHeaderSize;
+    };
+    const bool quiet =
+        cut == 0 || starts_at(kJournalHeaderSize) || starts_at(ends[0]) || cut == ends[1];
+    EXPECT_EQ(fs_.Contents(kErrorLogName).has_value(), !quiet);
     RecordSet check;
     ASSERT_TRUE(check.Verify().Ok()) << check.Verify().Report();
   }
@@ -338,6 +361,15 @@ TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
     }
     return log_of({good, next});
   };
+  // A block header of the log of salt `salt` of kind `kind`, numbered 2.
+  auto ForeignBlock = [](uint32_t salt, uint8_t kind) {
+    std::string b(kJournalBlockHeaderSize, '\0');
+    b[0] = static_cast<char>(kind);
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(salt >> (8 * i));
+    b[8] = 2;
+    b[12] = 8;
+    return b + std::string(8, '\0');
+  };
   Journal other_salt;
   other_salt.salt = 78;
   other_salt.commits = {good};
@@ -354,8 +386,6 @@ TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
       {"a wrong header checksum", flipped(9), "header checksum", false},
       {"a wrong checksum", flipped(kJournalHeaderSize + 40), "commit 1: checksum does not hold",
        false},
-      {"a commit of another log", one.substr(0, kJournalHeaderSize) +
-                                      foreign.substr(kJournalHeaderSize), "checksum", false},
       {"a wrong magic", flipped(2), "magic", false},
       {"a region beyond any file", log_of({CommitFor(1, {region("SET.DAT", kMaxRegionEnd, 32)})}),
        "beyond any engine file", false},
@@ -379,7 +409,8 @@ TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
        "commit 2 cut short (1 commit before it applied)", true},
       {"a second commit that does not follow on", log_of({good, good}),
        "commit 2 out of order", true},
-      {"zeros after a commit", one + std::string(100, '\0'), "commit 2: no block", true},
+      {"a block of the log that is none after a commit", one + ForeignBlock(77, 9),
+       "commit 2: no block at offset", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,6 +435,19 @@ TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
     EXPECT_EQ(report.rfind("Database journal discarded at ", 0), 0u) << report;
     EXPECT_NE(report.find(c.reason), std::string::npos) << report;
     EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
+  }
+  // After its last commit a log may hold blocks written before it was last emptied (or
+  // zeros): they end it quietly.
+  for (const std::string& tail : {foreign.substr(kJournalHeaderSize), std::string(100, '\0')}) {
+    fs_.SetContents("SET.DAT", data);
+    fs_.SetContents("SET.K1", index);
+    fs_.SetContents(kJournalName, one + tail);
+    fs_.Delete(kErrorLogName);
+    const JournalRecovery r = RecoverJournal("SET.DAT");
+    EXPECT_EQ(r.outcome, JournalRecovery::Outcome::kApplied);
+    EXPECT_EQ(r.commits, 1u);
+    EXPECT_FALSE(fs_.Contents(kErrorLogName).has_value());
+    EXPECT_EQ(Reopened().at("K002"), "journal");
   }
 }
 
@@ -625,11 +669,14 @@ TEST_F(JournalTest, EncodeAndDecodeAgree) {
   EXPECT_EQ(back.commits[1].sequence, 0xA1B2C3D5u);
   EXPECT_TRUE(back.commits[1].regions.empty());
   // Cut at any byte, the log decodes as the commits before the cut, and as a whole log
-  // only where a commit ends.
+  // only where a commit ends (or its first block header is cut, as if it had not begun).
   const size_t first_end = bytes.size() - commit_block - kJournalFileEntrySize - 5;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     const bool decoded = DecodeJournal(bytes.substr(0, cut), &back, &why);
-    EXPECT_EQ(decoded, cut == kJournalHeaderSize || cut == first_end) << cut;
+    const bool whole = (cut >= kJournalHeaderSize &&
+                        cut < kJournalHeaderSize + kJournalBlockHeaderSize) ||
+                       (cut >= first_end && cut < first_end + kJournalBlockHeaderSize);
+    EXPECT_EQ(decoded, whole) << cut;
     EXPECT_EQ(back.commits.size(), cut >= first_end ? 1u : 0u) << cut;
   }
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
