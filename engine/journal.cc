@@ -875,6 +875,18 @@ int LogWrite(platform::FileHandle h, int64_t offset, const void* bytes, size_t n
   return rc != 0 || moved != n ? kErrDiskWrite : 0;
 }
 
+// A whole read of the log at `offset`, through the descriptor as well: the pages of a log a
+// big command wrote and read back are not kept in the process by a mapping.
+int LogRead(platform::FileHandle h, int64_t offset, void* bytes, size_t n) {
+  int64_t at = 0;
+  int rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
+  if (rc != 0) rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
+  if (rc != 0) return rc;
+  size_t moved = 0;
+  rc = Fs()->Read(h, bytes, n, &moved);
+  return rc != 0 || moved != n ? kErrDiskRead : 0;
+}
+
 // The bytes built so far, appended to the log at the end of what the command has written.
 // A log that must grow grows by kLogGrowth at once, zeros after the bytes (in the same
 // write), so that most commits write over bytes already there: the sync of a file that
@@ -979,7 +991,7 @@ class LogWindow {
           std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(length_), left),
                             static_cast<int64_t>(image_))));
       start_ = at;
-      if ((*rc = WholeRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
+      if ((*rc = LogRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
     }
     ++hits_;
     return bytes_.data() + (at - start_);
@@ -1322,7 +1334,7 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
   source.size = size;
   const platform::FileHandle handle = h.get();
   source.read = [handle](int64_t offset, void* bytes, size_t n) {
-    return WholeRead(handle, offset, bytes, n);
+    return LogRead(handle, offset, bytes, n);
   };
   return RecoverLog(dir, journal, source, &h);
 }
@@ -1370,7 +1382,7 @@ void SpillImages(OpenFileEntry& file) {
 
 void ReadLoggedImage(const OpenFileEntry& file, int64_t offset, void* buffer) {
   if (file.log == nullptr) return;
-  if (const int rc = WholeRead(file.log->handle, offset, buffer, file.file->record_size); rc != 0) {
+  if (const int rc = LogRead(file.log->handle, offset, buffer, file.file->record_size); rc != 0) {
     Fail(rc, file.log->path, 0);
   }
 }

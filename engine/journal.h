@@ -114,7 +114,7 @@ inline constexpr size_t kMaxBlockBody = size_t{8} << 20;
 // No engine file reaches past 2^31 records of 4096 bytes.
 inline constexpr int64_t kMaxRegionEnd = (int64_t{1} << 31) * kMaxRecordSize;
 // A commit that leaves the log longer than this is followed by a checkpoint.
-inline constexpr int64_t kCheckpointLogSize = int64_t{4} << 20;
+inline constexpr int64_t kCheckpointLogSize = int64_t{16} << 20;
 // No log is longer: a command whose images would take it further fails (101).
 inline constexpr int64_t kMaxJournalSize = int64_t{1} << 34;
 static_assert(kJournalHeaderSize == 8 + 8 + 4);

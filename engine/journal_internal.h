@@ -11,7 +11,7 @@ struct OpenFileEntry;
 
 // A file's pending images of one command past this many bytes go on to the log, unsynced,
 // so that a command holds at most this much of each file in memory.
-inline constexpr size_t kSpillBytes = size_t{2} << 20;
+inline constexpr size_t kSpillBytes = size_t{8} << 20;
 
 // Writes the file's pending images to the log of its directory as part of the command in
 // progress (not synced: only the commit makes them count) and keeps where each went.

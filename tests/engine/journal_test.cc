@@ -271,7 +271,9 @@ TEST_F(JournalTest, ALogCutAtAnyByteGivesTheCommitsBeforeTheCut) {
   std::vector<size_t> ends;
   for (const char* key : {"SPLIT", "MORE"}) {
     ASSERT_TRUE(set.Add(key, "s"));
-    if (key[0] == 'M') ASSERT_TRUE(set.Remove("K005"));
+    if (key[0] == 'M') {
+      ASSERT_TRUE(set.Remove("K005"));
+    }
     CommitEngineFiles();
     ends.push_back(LoggedLength(Bytes(kJournalName)));
   }
