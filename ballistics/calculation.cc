@@ -124,12 +124,18 @@ void CalculateVelocities() {
   }
 }
 
-bool CheckInputField(int field) {
-  if (field < 1 || field > 10) return true;
+FieldVerdict CheckInputValue(int field) {
+  if (field < 1 || field > 10) return FieldVerdict();
   const FieldCheck& c = kChecks[field - 1];
-  if (c.fails == nullptr || !c.fails(c.var)) return true;
+  if (c.fails == nullptr || !c.fails(c.var)) return FieldVerdict();
+  return FieldVerdict{false, c.message};
+}
+
+bool CheckInputField(int field) {
+  const FieldVerdict verdict = CheckInputValue(field);
+  if (verdict.ok) return true;
   screen::BeepKind(1);
-  screen::ShowBanner(FormWindow(), c.message);
+  screen::ShowBanner(FormWindow(), verdict.message);
   return false;
 }
 
