@@ -31,11 +31,14 @@ build: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # Builds the program with the menu, window, help and manual files it finds beside itself
-# (its record files it makes on first use) and runs it in this terminal on a data folder
-# of its own, created when missing.
+# and runs it in this terminal on a data folder of its own. A new folder starts with the
+# sample loads, brought in by tarno-admin; should that fail, the program still starts, on
+# an empty file.
 run: deps $(BUILD)/CMakeCache.txt
-	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources)
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources tarno-admin)
 	@mkdir -p $(DATA_DIR)
+	@[ -e $(DATA_DIR)/TARNO1.DAT ] || \
+	  $(BUILD)/bin/tarno-admin import resources/sample-loads.csv $(DATA_DIR) || true
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 
 # Builds and runs every test: once as built, once under AddressSanitizer and UBSan. The
