@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "engine/errors.h"
 #include "platform/exit.h"
+#include "platform/version.h"
 #include "platform/video.h"
 #include "support/dos_paths.h"
 #include "support/modules.h"
@@ -141,7 +142,7 @@ int ParseArguments(int argc, char** argv, Parsed* p) {
     return kExitOk;
   }
   if (first == "--version") {
-    std::printf("%s %s\n", kProgram, TARNO_VERSION);
+    std::fputs(platform::VersionText(kProgram).c_str(), stdout);
     return kExitOk;
   }
   p->command = FindCommand(first);
