@@ -29,7 +29,7 @@ int OpenSetForCommand(const std::string& data, DataSetHold::Mode mode, FolderUse
       break;
     case DataSetHold::Outcome::kBusy:
       PutLine(err, set->hold.why() + ": nothing was done");
-      return kExitUnusable;
+      return kExitInUse;
     case DataSetHold::Outcome::kUnusable:
       PutLine(err, set->hold.why());
       return kExitUnusable;
@@ -38,7 +38,7 @@ int OpenSetForCommand(const std::string& data, DataSetHold::Mode mode, FolderUse
   using Outcome = engine::JournalRecovery::Outcome;
   if (set->journal.outcome == Outcome::kBusy) {
     PutLine(err, p.folder + " is in use by another program: nothing was done");
-    return kExitUnusable;
+    return kExitInUse;
   }
   if (set->journal.outcome == Outcome::kFailed) {
     PutLine(err, JournalNote(set->journal));

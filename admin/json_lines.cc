@@ -161,14 +161,17 @@ class Parser {
           raw.push_back('\t');
           break;
         case 'u': {
+          const size_t escape = i_ - 2;  // errors point at its backslash
           int u = Hex4();
           if (u < 0) return Fail(error, "\\u wants four hexadecimal digits");
+          bool lone = u >= 0xDC00 && u <= 0xDFFF;
           if (u >= 0xD800 && u <= 0xDBFF) {
-            if (!(Take('\\') && Take('u'))) return Fail(error, "a lone surrogate escape");
-            const int low = Hex4();
-            if (low < 0xDC00 || low > 0xDFFF) return Fail(error, "a lone surrogate escape");
+            const int low = Take('\\') && Take('u') ? Hex4() : -1;
+            lone = low < 0xDC00 || low > 0xDFFF;
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-          } else if (u >= 0xDC00 && u <= 0xDFFF) {
+          }
+          if (lone) {
+            i_ = escape;
             return Fail(error, "a lone surrogate escape");
           }
           platform::AppendUtf8(raw, static_cast<char32_t>(u));

@@ -1,5 +1,6 @@
 #include "admin/load_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -38,6 +39,15 @@ std::string CodePoint(char32_t u) {
   return buf;
 }
 
+// The control character whose video glyph `u` is (U+263A for 1 ...), or -1. The form
+// cannot take those, so they are refused as what they stand for.
+int ControlOfGlyph(char32_t u) {
+  for (int c = 1; c < 0x20; ++c) {
+    if (platform::Cp437ToUnicode(static_cast<uint8_t>(c)) == u) return c;
+  }
+  return platform::Cp437ToUnicode(0x7F) == u ? 0x7F : -1;
+}
+
 // The name in code page 437, or false with why.
 bool NameText(const InputValue& v, std::string* out, std::string* why) {
   if (v.kind != InputValue::Kind::kCsvField && v.kind != InputValue::Kind::kJsonString) {
@@ -52,7 +62,7 @@ bool NameText(const InputValue& v, std::string* out, std::string* why) {
   }
   out->clear();
   for (char32_t u : points) {
-    const int c = platform::UnicodeToCp437(u);
+    const int c = ControlOfGlyph(u) >= 0 ? ControlOfGlyph(u) : platform::UnicodeToCp437(u);
     if (c < 0) {
       *why = "NAME holds " + CodePoint(u) + ", which code page 437 does not have";
       return false;
@@ -80,7 +90,9 @@ std::string RangeText(int width, int decimals) {
     if (decimals > 0) s += "." + std::string(static_cast<size_t>(decimals), '9');
     return s;
   };
-  const std::string low = whole >= 2 ? "-" + nines(whole - 1) : support::RealToText(0, 0, decimals);
+  const std::string zero =
+      decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0";
+  const std::string low = whole >= 2 ? "-" + nines(whole - 1) : zero;
   return low + " to " + nines(whole);
 }
 
@@ -91,9 +103,8 @@ bool NumberText(const char* name, const InputValue& v, int var, std::string* out
     *why = std::string(name) + " is not a number";
     return false;
   }
-  const GlobalVarEntry& e = VarEntry(var);
-  const int width = e.width;
-  const int decimals = fieldedit::PictureDecimals(fieldedit::ExpandPicture(e.picture));
+  const int width = VarEntry(var).width;
+  const int decimals = FieldDecimals(var);
   const std::string_view t = Trim(v.text);
   const std::string shown = "\"" + std::string(t.substr(0, 24)) + (t.size() > 24 ? "...\"" : "\"");
   size_t i = 0;
@@ -143,6 +154,24 @@ void AddReason(std::string* why, const std::string& reason) {
 }
 
 }  // namespace
+
+int FieldDecimals(int var) {
+  const std::string expanded = fieldedit::ExpandPicture(VarEntry(var).picture);
+  const size_t point = expanded.find('.');
+  return point == std::string::npos ? fieldedit::PictureDecimals(expanded)
+                                    : static_cast<int>(expanded.size() - point - 1);
+}
+
+bool IsStoredNumber(int var, std::string_view text) {
+  const auto with_point = [](std::string t) {
+    const std::string& decimal = support::DecimalChar();
+    if (!decimal.empty() && decimal[0] != '.') std::replace(t.begin(), t.end(), decimal[0], '.');
+    return t;
+  };
+  const std::string own = with_point(std::string(text));
+  return with_point(support::RealToText(support::TextToReal(own), VarEntry(var).width,
+                                        FieldDecimals(var))) == own;
+}
 
 int ColumnVar(int column) {
   if (column < kInputColumns) return kInputVars[static_cast<size_t>(column)];
@@ -197,12 +226,19 @@ std::string_view UnprotectFromFormulas(std::string_view text) {
   return text;
 }
 
+std::string_view LoadRow::Text(int column) const {
+  size_t start = 0;
+  for (int c = 0; c < column; ++c) start = texts.find('\0', start) + 1;
+  return std::string_view(texts).substr(start, texts.find('\0', start) - start);
+}
+
 bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
   why->clear();
+  row->texts.clear();
   for (int c = 0; c < kInputColumns; ++c) {
     const InputValue& v = values[static_cast<size_t>(c)];
     std::string reason;
-    std::string& text = row->texts[static_cast<size_t>(c)];
+    std::string text;
     if (v.kind == InputValue::Kind::kMissing) {
       reason = std::string(ColumnName(c)) + " is missing";
     } else if (c == 0) {
@@ -211,12 +247,12 @@ bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
       NumberText(ColumnName(c), v, ColumnVar(c), &text, &reason);
     }
     if (!reason.empty()) AddReason(why, reason);
+    row->texts += text;
+    row->texts.push_back('\0');
   }
   if (!why->empty()) return false;
   ClearRecordVariables();
-  for (int c = 0; c < kInputColumns; ++c) {
-    SetVarText(ColumnVar(c), row->texts[static_cast<size_t>(c)]);
-  }
+  for (int c = 0; c < kInputColumns; ++c) SetVarText(ColumnVar(c), row->Text(c));
   // The form's checks, field by field, as leaving each field runs them.
   for (int field = 1; field <= kInputColumns; ++field) {
     const FieldVerdict verdict = CheckInputValue(field);
@@ -226,16 +262,14 @@ bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
 }
 
 std::string LoadRowKey(const LoadRow& row) {
-  std::string key = row.texts[0];
+  std::string key(row.Text(0));
   key.resize(FileSpecOf(1).indexes[0].key_length, ' ');
   return key;
 }
 
 void LoadRowIntoVariables(const LoadRow& row) {
   ClearRecordVariables();
-  for (int c = 0; c < kInputColumns; ++c) {
-    SetVarText(ColumnVar(c), row.texts[static_cast<size_t>(c)]);
-  }
+  for (int c = 0; c < kInputColumns; ++c) SetVarText(ColumnVar(c), row.Text(c));
   CalculateVelocities();
 }
 

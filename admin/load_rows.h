@@ -26,6 +26,16 @@ const char* ColumnName(int column);
 // The column of a name, letter case ignored; -1 when no column has it.
 int ColumnOfName(std::string_view name);
 
+// The decimals of a numeric variable as the record layout writes its picture (with a
+// point): 3 for DIAM. The form counts decimals after the country's decimal character,
+// which a layout written with a point lacks in a decimal-comma country; rows are taken
+// with the layout's decimals there too, so that 0.308 stays 0.308 (stored as "0,308").
+int FieldDecimals(int var);
+
+// Whether `text` is exactly what the variable stores for a number: right-aligned in its
+// width with FieldDecimals decimals, the decimal character a point or the country's.
+bool IsStoredNumber(int var, std::string_view text);
+
 // --- Export, from the variables ---
 
 // NAME without the blanks that pad it to 20 characters, as UTF-8.
@@ -52,10 +62,13 @@ struct InputValue {
 };
 using InputValues = std::array<InputValue, kInputColumns>;
 
-// One row that passed: the ten input variables' texts as the form stores them.
+// One row that passed: the ten input variables' texts as the form stores them, kept in
+// one string (each text ended by a zero byte) so that a long import stays small.
 struct LoadRow {
   int64_t line = 0;
-  std::array<std::string, kInputColumns> texts;
+  std::string texts;
+  // The text of input column 0 ... 9.
+  std::string_view Text(int column) const;
 };
 
 // Takes the ten input values of a row as the form would take them:

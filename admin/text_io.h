@@ -14,9 +14,11 @@ namespace tarno::admin {
 
 // 0: done (verify: no problem found). 1: the command failed, or verify found damage.
 // 2: bad usage, or a folder or file that cannot be used at all; nothing was attempted.
+// 3: another program has the set open (the start-up refusal); nothing was attempted.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUnusable = 2;
+inline constexpr int kExitInUse = 3;
 
 // The longest record (a CSV record, a JSON line) an import reads: a longer one is refused
 // and passed over without being kept.

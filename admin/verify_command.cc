@@ -5,14 +5,13 @@
 
 #include "admin/command_steps.h"
 #include "admin/commands.h"
+#include "admin/load_rows.h"
 #include "ballistics/file_set.h"
 #include "ballistics/record_layout.h"
 #include "engine/index_page.h"
 #include "engine/verify.h"
-#include "fieldedit/picture.h"
 #include "platform/country.h"
 #include "platform/files/host_paths.h"
-#include "support/numbers.h"
 #include "support/settings_block.h"
 
 namespace tarno::admin {
@@ -81,9 +80,7 @@ class Checker {
                     kVarCaseLength, kVarSeatDepth}) {
       const GlobalVarEntry& e = VarEntry(var);
       const std::string value = VarText(var);
-      const int decimals = fieldedit::PictureDecimals(fieldedit::ExpandPicture(e.picture));
-      if (e.storage[e.width] != 0 ||
-          support::RealToText(support::TextToReal(value), e.width, decimals) != value) {
+      if (e.storage[e.width] != 0 || !IsStoredNumber(var, value)) {
         Problem(where + e.name + " holds " + Quoted(value) + ", which the form shows as ERR");
       }
     }

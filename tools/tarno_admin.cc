@@ -42,29 +42,42 @@ constexpr CommandUsage kCommands[] = {
     {"info", "info [DATA]", "the counts, sizes and depth of the files and the settings in force"},
 };
 
-void Usage(std::FILE* to) {
-  std::fprintf(to, "usage: %s COMMAND [OPTIONS] [DATA]\n\n", kProgram);
-  std::fputs(
-      "Works on a data folder of tarno (TARNO1.DAT and TARNO1.K1) without the screen.\n"
-      "DATA is the folder; the current folder when it is left out.\n\nCommands:\n",
-      to);
+constexpr char kUsage[] =
+    "usage: tarno-admin verify [DATA]\n"
+    "       tarno-admin rebuild-index [DATA]\n"
+    "       tarno-admin export [--json] [-o FILE] [DATA]\n"
+    "       tarno-admin import [--skip-bad] [--replace] FILE [DATA]\n"
+    "       tarno-admin info [DATA]\n"
+    "       tarno-admin --help | --version\n";
+
+std::string Help() {
+  std::string text = kUsage;
+  text +=
+      "\nWorks on a data folder of tarno (TARNO1.DAT and TARNO1.K1) without the screen.\n"
+      "DATA is the folder; the current folder when it is left out. See tarno-admin(1).\n"
+      "\nCommands:\n";
   for (const CommandUsage& c : kCommands) {
-    std::fprintf(to, "  %-44s %s\n", c.usage, c.what);
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-14s %s\n", c.name, c.what);
+    text += line;
   }
-  std::fputs(
+  text +=
       "\nOptions:\n"
-      "  --json          export: JSON lines, one object a record, instead of CSV\n"
-      "  -o FILE         export: write FILE (whole or not at all) instead of standard output\n"
-      "  --skip-bad      import: import the rows that pass and report the others\n"
-      "  --replace       import: a name already in the data file replaces that record\n"
-      "  --help          this text (after a command: that command's usage)\n"
-      "  --version       the name and version\n\n"
-      "The import reads CSV with a header line naming the columns (NAME, PEAK, M, CHARGE,\n"
+      "  --json         export: JSON lines, one object a record, instead of CSV\n"
+      "  -o FILE        export: write FILE (whole or not at all) instead of standard output\n"
+      "  --skip-bad     import: import the rows that pass and report the others\n"
+      "  --replace      import: a name already in the data file replaces that record\n"
+      "  --help         show this text\n"
+      "  --version      show the name and version\n"
+      "\nThe import reads CSV with a header line naming the columns (NAME, PEAK, M, CHARGE,\n"
       "DIAM, FRICTION, VEL, X, CASELENGTH, SEAT_DEPTH; A, B and V1 to V30 are worked out,\n"
-      "never read) or JSON lines; numbers are written with a point.\n\n"
-      "Exit status: 0 done (verify: sound), 1 damage found or the command failed,\n"
-      "2 bad usage or a folder or file that cannot be used (nothing was done).\n",
-      to);
+      "never read) or JSON lines; numbers are written with a point.\n"
+      "\nExit codes:\n"
+      "  0  done; verify: no problem found\n"
+      "  1  verify: damage found; any other command: it failed (nothing was imported)\n"
+      "  2  bad command line, or a folder or file that cannot be used (nothing was done)\n"
+      "  3  another program has the data folder open (nothing was done)\n";
+  return text;
 }
 
 const CommandUsage* FindCommand(std::string_view name) {
@@ -127,8 +140,7 @@ int BadUsage(const CommandUsage* command, const std::string& why) {
   if (command != nullptr) {
     std::fprintf(stderr, "usage: %s %s\n", kProgram, command->usage);
   } else {
-    std::fprintf(stderr, "usage: %s COMMAND [OPTIONS] [DATA] (%s --help lists the commands)\n",
-                 kProgram, kProgram);
+    std::fputs(kUsage, stderr);
   }
   return kExitUnusable;
 }
@@ -137,14 +149,6 @@ int BadUsage(const CommandUsage* command, const std::string& why) {
 int ParseArguments(int argc, char** argv, Parsed* p) {
   if (argc < 2) return BadUsage(nullptr, "no command given");
   const std::string first = argv[1];
-  if (first == "--help" || first == "-h") {
-    Usage(stdout);
-    return kExitOk;
-  }
-  if (first == "--version") {
-    std::fputs(platform::VersionText(kProgram).c_str(), stdout);
-    return kExitOk;
-  }
   p->command = FindCommand(first);
   if (p->command == nullptr) return BadUsage(nullptr, "unknown command \"" + first + "\"");
   const std::string name = p->command->name;
@@ -155,9 +159,6 @@ int ParseArguments(int argc, char** argv, Parsed* p) {
       p->operands.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: %s %s\n  %s\n", kProgram, p->command->usage, p->command->what);
-      return kExitOk;
     } else if (name == "export" && arg == "--json") {
       p->json = true;
     } else if (name == "export" && (arg == "-o" || arg == "--output")) {
@@ -251,6 +252,8 @@ int Run(const Parsed& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = platform::AnswerHelpOrVersion(argc, argv, kProgram, Help());
+  if (answered >= 0) return answered;
   Parsed parsed;
   const int early = ParseArguments(argc, argv, &parsed);
   if (early >= 0) return early;
