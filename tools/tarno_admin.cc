@@ -35,11 +35,10 @@ struct CommandUsage {
 constexpr CommandUsage kCommands[] = {
     {"verify", "verify [DATA]", "check the data file and its index, record by record"},
     {"rebuild-index", "rebuild-index [DATA]", "make the index again from the data file alone"},
-    {"export", "export [--json] [-o FILE] [DATA]",
-     "write every record as CSV (or JSON lines) to standard output or FILE"},
+    {"export", "export [--json] [-o FILE] [DATA]", "write every record as CSV or JSON lines"},
     {"import", "import [--skip-bad] [--replace] FILE [DATA]",
-     "bring the rows of a CSV or JSON lines FILE (- for standard input) in"},
-    {"info", "info [DATA]", "the counts, sizes and depth of the files and the settings in force"},
+     "bring in the rows of a CSV or JSON lines FILE (- reads standard input)"},
+    {"info", "info [DATA]", "the counts, sizes and depth of the files, the settings in force"},
 };
 
 constexpr char kUsage[] =
@@ -161,7 +160,7 @@ int ParseArguments(int argc, char** argv, Parsed* p) {
       options_end = true;
     } else if (name == "export" && arg == "--json") {
       p->json = true;
-    } else if (name == "export" && (arg == "-o" || arg == "--output")) {
+    } else if (name == "export" && arg == "-o") {
       if (++i >= argc) return BadUsage(p->command, arg + " wants a file name");
       p->output = argv[i];
     } else if (name == "import" && arg == "--skip-bad") {
