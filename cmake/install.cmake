@@ -37,6 +37,7 @@ add_custom_target(tarno_docs ALL DEPENDS ${tarno_man_outputs} ${tarno_changelog}
 install(FILES ${tarno_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
           README.md
+          docs/admin.md
           docs/architecture.md
           docs/engine_index.md
           docs/engine_journal.md
