@@ -62,7 +62,11 @@ bool NameText(const InputValue& v, std::string* out, std::string* why) {
   }
   out->clear();
   for (char32_t u : points) {
-    const int c = ControlOfGlyph(u) >= 0 ? ControlOfGlyph(u) : platform::UnicodeToCp437(u);
+    int c = static_cast<int>(u);
+    if (u >= 0x80) {
+      c = ControlOfGlyph(u);
+      if (c < 0) c = platform::UnicodeToCp437(u);
+    }
     if (c < 0) {
       *why = "NAME holds " + CodePoint(u) + ", which code page 437 does not have";
       return false;
@@ -156,10 +160,18 @@ void AddReason(std::string* why, const std::string& reason) {
 }  // namespace
 
 int FieldDecimals(int var) {
-  const std::string expanded = fieldedit::ExpandPicture(VarEntry(var).picture);
-  const size_t point = expanded.find('.');
-  return point == std::string::npos ? fieldedit::PictureDecimals(expanded)
-                                    : static_cast<int>(expanded.size() - point - 1);
+  // Fixed by the layout: worked out once, not for every field of every row.
+  static const std::array<int, kVarCount> decimals = [] {
+    std::array<int, kVarCount> d{};
+    for (int v = 0; v < kVarCount; ++v) {
+      const std::string expanded = fieldedit::ExpandPicture(VarEntry(v).picture);
+      const size_t point = expanded.find('.');
+      d[static_cast<size_t>(v)] =
+          point == std::string::npos ? 0 : static_cast<int>(expanded.size() - point - 1);
+    }
+    return d;
+  }();
+  return decimals[static_cast<size_t>(var)];
 }
 
 bool IsStoredNumber(int var, std::string_view text) {
@@ -227,9 +239,8 @@ std::string_view UnprotectFromFormulas(std::string_view text) {
 }
 
 std::string_view LoadRow::Text(int column) const {
-  size_t start = 0;
-  for (int c = 0; c < column; ++c) start = texts.find('\0', start) + 1;
-  return std::string_view(texts).substr(start, texts.find('\0', start) - start);
+  const size_t start = column == 0 ? 0 : ends[static_cast<size_t>(column - 1)];
+  return std::string_view(texts).substr(start, ends[static_cast<size_t>(column)] - start);
 }
 
 bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
@@ -248,10 +259,10 @@ bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
     }
     if (!reason.empty()) AddReason(why, reason);
     row->texts += text;
-    row->texts.push_back('\0');
+    row->ends[static_cast<size_t>(c)] = static_cast<uint8_t>(row->texts.size());
   }
   if (!why->empty()) return false;
-  ClearRecordVariables();
+  // The checks read the ten inputs only.
   for (int c = 0; c < kInputColumns; ++c) SetVarText(ColumnVar(c), row->Text(c));
   // The form's checks, field by field, as leaving each field runs them.
   for (int field = 1; field <= kInputColumns; ++field) {
@@ -268,7 +279,7 @@ std::string LoadRowKey(const LoadRow& row) {
 }
 
 void LoadRowIntoVariables(const LoadRow& row) {
-  ClearRecordVariables();
+  // Every variable is written: the ten inputs here, A, B and V1 ... V30 by the calculation.
   for (int c = 0; c < kInputColumns; ++c) SetVarText(ColumnVar(c), row.Text(c));
   CalculateVelocities();
 }

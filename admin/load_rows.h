@@ -26,8 +26,8 @@ const char* ColumnName(int column);
 // The column of a name, letter case ignored; -1 when no column has it.
 int ColumnOfName(std::string_view name);
 
-// The decimals of a numeric variable as the record layout writes its picture (with a
-// point): 3 for DIAM. The form counts decimals after the country's decimal character,
+// The decimals of a variable as the record layout writes its picture (with a point): 3
+// for DIAM, 0 for a picture without a point. The form counts decimals after the country's decimal character,
 // which a layout written with a point lacks in a decimal-comma country; rows are taken
 // with the layout's decimals there too, so that 0.308 stays 0.308 (stored as "0,308").
 int FieldDecimals(int var);
@@ -62,11 +62,12 @@ struct InputValue {
 };
 using InputValues = std::array<InputValue, kInputColumns>;
 
-// One row that passed: the ten input variables' texts as the form stores them, kept in
-// one string (each text ended by a zero byte) so that a long import stays small.
+// One row that passed: the ten input variables' texts as the form stores them, kept one
+// after the other in one string, with where each ends, so that a long import stays small.
 struct LoadRow {
   int64_t line = 0;
   std::string texts;
+  std::array<uint8_t, kInputColumns> ends{};  // each text is at most 20 bytes
   // The text of input column 0 ... 9.
   std::string_view Text(int column) const;
 };
@@ -86,8 +87,8 @@ bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why);
 // The row's key in the name index: its NAME padded with blanks, as BuildIndexKey gives it.
 std::string LoadRowKey(const LoadRow& row);
 
-// Clears the variables, puts the row's texts into them and works out A, B and the
-// velocities as the form does. Draws nothing.
+// Puts the row's texts into the variables and works out A, B and the velocities as the
+// form does, so that every variable holds the row's record. Draws nothing.
 void LoadRowIntoVariables(const LoadRow& row);
 
 }  // namespace tarno::admin
