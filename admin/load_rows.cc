@@ -266,8 +266,8 @@ bool ParseLoadRow(const InputValues& values, LoadRow* row, std::string* why) {
   for (int c = 0; c < kInputColumns; ++c) SetVarText(ColumnVar(c), row->Text(c));
   // The form's checks, field by field, as leaving each field runs them.
   for (int field = 1; field <= kInputColumns; ++field) {
-    const FieldVerdict verdict = CheckInputValue(field);
-    if (!verdict.ok) AddReason(why, verdict.message);
+    const FieldCheckResult verdict = CheckInputField(field);
+    if (!verdict.passed) AddReason(why, std::string(verdict.message));
   }
   return why->empty();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/files/dos_errors.h"
 
 namespace tarno::admin {
@@ -93,45 +94,14 @@ bool ByteReader::Fill() {
 
 bool DecodeUtf8(std::string_view text, std::u32string* out, size_t* bad_at) {
   out->clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (b < 0x80) {
-      out->push_back(b);
-      ++i;
-      continue;
-    }
-    int more = 0;
-    char32_t u = 0;
-    char32_t least = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      more = 1, u = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2, u = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3, u = b & 0x07, least = 0x10000;
-    } else {
-      *bad_at = i;  // a continuation byte without a lead, or a lead that is never valid
-      return false;
-    }
-    if (text.size() - i <= static_cast<size_t>(more)) {
-      *bad_at = i;  // cut short
-      return false;
-    }
-    for (int k = 1; k <= more; ++k) {
-      const auto c = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0) != 0x80) {
-        *bad_at = i;
-        return false;
-      }
-      u = u << 6 | (c & 0x3F);
-    }
-    if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+  for (size_t i = 0; i < text.size();) {
+    const platform::Utf8Char c = platform::DecodeUtf8(text, i);
+    if (c.fault != platform::Utf8Fault::kNone) {
       *bad_at = i;
       return false;
     }
-    out->push_back(u);
-    i += static_cast<size_t>(more) + 1;
+    out->push_back(c.code);
+    i += c.length;
   }
   return true;
 }

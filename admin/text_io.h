@@ -125,11 +125,9 @@ class ByteReader {
   int error_ = 0;
 };
 
-// The code points of UTF-8 text. Refuses what is not UTF-8: a stray continuation byte, a
-// sequence cut short, an overlong form, a surrogate, anything above U+10FFFF; false with
-// the offset of the first bad byte in *bad_at. (The resource languages each decode UTF-8
-// on their own today; this one is strict the way a shared platform decoder will be, and
-// gives way to it once that exists.)
+// The code points of UTF-8 text, decoded as strictly as platform::DecodeUtf8 decodes
+// (a stray or cut-short sequence, an overlong form, a surrogate, anything above
+// U+10FFFF are refused); false with the offset of the first bad byte in *bad_at.
 bool DecodeUtf8(std::string_view text, std::u32string* out, size_t* bad_at);
 
 }  // namespace tarno::admin
