@@ -94,7 +94,7 @@ bench: build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file \
-           manual_file menu_file resource_source journal_recovery
+           manual_file menu_file resource_source journal_recovery admin_text
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF
