@@ -5,10 +5,12 @@
 #include <ctime>
 #include <memory>
 
+#include "engine/errors.h"
 #include "platform/cp437.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
 #include "platform/video.h"
+#include "support/modules.h"
 
 namespace tarno::admin {
 namespace {
@@ -59,6 +61,16 @@ class BatchFrontEnd : public platform::FrontEnd {
 
 void InstallBatchFrontEnd(const char* program, int stop_code) {
   platform::InstallFrontEnd(std::make_unique<BatchFrontEnd>(program, stop_code));
+}
+
+void StartBatchRun(const char* program, int stop_code) {
+  InstallBatchFrontEnd(program, stop_code);
+  platform::ConfigureScreen(platform::kMinScreenRows, 3);
+  for (support::Module m : {support::Module::kStrings, support::Module::kDates,
+                            support::Module::kMemory, support::Module::kEngine}) {
+    support::InitModule(m);
+  }
+  engine::SetEngineMultiUser(false);
 }
 
 std::string ScreenText() {

@@ -17,6 +17,11 @@ namespace tarno::admin {
 // Installs the batch front end for `program` (its name starts the messages).
 void InstallBatchFrontEnd(const char* program, int stop_code);
 
+// Brings up what every administration command needs, on the batch front end: the screen
+// (never shown), strings, dates, memory and the engine in single-user mode. The program's
+// start-up table must be bound first (app::BindStartupTable).
+void StartBatchRun(const char* program, int stop_code);
+
 // The rows of the screen that are not blank, blanks at their ends removed, one line each,
 // as UTF-8.
 std::string ScreenText();

@@ -65,14 +65,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--n") == 0) n = std::atoi(argv[i + 1]);
   }
-  admin::InstallBatchFrontEnd("admin_bench", 1);
-  platform::ConfigureScreen(platform::kMinScreenRows, 3);
   app::BindStartupTable();
-  for (support::Module m : {support::Module::kStrings, support::Module::kDates,
-                            support::Module::kMemory, support::Module::kEngine}) {
-    support::InitModule(m);
-  }
-  engine::SetEngineMultiUser(false);
+  admin::StartBatchRun("admin_bench", 1);
   const char* tmp = std::getenv("TMPDIR");
   const std::filesystem::path folder = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
                                        ("tarno-admin-bench-" + std::to_string(::getpid()));

@@ -15,9 +15,7 @@
 #include "engine/errors.h"
 #include "platform/exit.h"
 #include "platform/version.h"
-#include "platform/video.h"
 #include "support/dos_paths.h"
-#include "support/modules.h"
 
 namespace {
 
@@ -257,13 +255,7 @@ int main(int argc, char** argv) {
   const int early = ParseArguments(argc, argv, &parsed);
   if (early >= 0) return early;
   // No screen: a fatal engine error is written to standard error and ends the run with 1.
-  InstallBatchFrontEnd(kProgram, kExitFailed);
-  platform::ConfigureScreen(platform::kMinScreenRows, 3);
   app::BindStartupTable();
-  for (support::Module m : {support::Module::kStrings, support::Module::kDates,
-                            support::Module::kMemory, support::Module::kEngine}) {
-    support::InitModule(m);
-  }
-  engine::SetEngineMultiUser(false);
+  StartBatchRun(kProgram, kExitFailed);
   platform::ExitProgram(Run(parsed));
 }

@@ -79,14 +79,8 @@ class AdminTest : public ::testing::Test {
     support::ResetAllModulesForTest();
     platform::ResetCountryForTest();
     platform::SetExitTestMode(true);
-    InstallBatchFrontEnd("tarno-admin", kExitFailed);
-    platform::ConfigureScreen(25, 3);
     app::BindStartupTable();
-    for (support::Module m : {support::Module::kStrings, support::Module::kDates,
-                              support::Module::kMemory, support::Module::kEngine}) {
-      support::InitModule(m);
-    }
-    engine::SetEngineMultiUser(false);
+    StartBatchRun("tarno-admin", kExitFailed);
     support::SetSettingsFileForTest("/nonexistent/tarno-admin-test-settings");
   }
 
