@@ -23,10 +23,7 @@
 #include "admin/commands.h"
 #include "admin/text_io.h"
 #include "app/startup.h"
-#include "engine/errors.h"
 #include "platform/exit.h"
-#include "platform/video.h"
-#include "support/modules.h"
 
 namespace {
 
