@@ -7,7 +7,6 @@
 #include "ballistics/record_list.h"
 #include "engine/engine.h"
 #include "fieldedit/field_edit.h"
-#include "fieldedit/message_box.h"
 #include "manual/manual_file.h"
 #include "menu/main_menu.h"
 #include "menu/menu_file.h"
@@ -89,10 +88,7 @@ void RunProgram() {
       platform::SetHangupHook(nullptr);
       CloseFilesBehindWindow();
     } else {
-      screen::BeepKind(1);
-      fieldedit::MessageBox("* ERROR - Cannot Open or Create All Files Needed By The System *",
-                            "* Check if Any Files Are Missing and That The Disk Is not Full *",
-                            5.0);
+      ShowStartupFailure(ballistics::OpenFailureReason());
     }
   }
   platform::ClearScreen();

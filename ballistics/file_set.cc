@@ -20,6 +20,7 @@ struct FileSetState {
   std::array<FileSpec, kFileCount> specs{};
   std::array<FileState, kFileCount> files{};
   bool files_open = false;
+  std::string failure_reason;
 };
 
 FileSetState& State() {
@@ -70,6 +71,7 @@ void ResetFileSet() {
     f = FileState();
   }
   State().files_open = false;
+  State().failure_reason.clear();
 }
 
 [[maybe_unused]] const bool kResetRegistered =
@@ -106,14 +108,75 @@ namespace {
 bool NeverFinishedCreating(const std::string& name, int record_length) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) !=
-      0) {
+  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
     return false;
   }
   int64_t size = -1;
   const bool too_short = fs->Size(handle, &size) == 0 && size < record_length;
   fs->Close(handle);
   return too_short;
+}
+
+// An open refused with "access denied" is another program's hold on the file or the
+// file's own permissions: only the first is named to the operator.
+bool RefusedForSharing(const std::string& name) {
+  return engine::EngineError() == platform::kDosAccessDenied &&
+         platform::CurrentFileSystem()->HeldByAnotherProgram(name);
+}
+
+void DropIndex(engine::IndexFile*& index) {
+  delete index;
+  index = nullptr;
+}
+
+// Opens every index of an open data file; false at the first that does not open.
+bool OpenIndexes(const FileSpec& spec, const std::string& prefix, FileState& f,
+                 std::string& reason) {
+  for (int k = 0; k < kMaxIndexes; ++k) {
+    const IndexSpec& ix = spec.indexes[k];
+    if (ix.key_length == 0) continue;
+    f.indexes[k] = new engine::IndexFile();
+    const std::string name = prefix + ix.file_name;
+    engine::OpenIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
+    if (!engine::EngineOk()) {
+      if (RefusedForSharing(name)) reason = kReasonInUse;
+      // An index that did not open holds no file: drop the record without closing.
+      DropIndex(f.indexes[k]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Creates the indexes first and the data file last: a set whose data file exists always
+// has its indexes, even when the program is stopped in the middle of creating it, and a
+// stop before the data file exists leaves a set that is simply created again. A create
+// that fails leaves nothing of the set behind.
+bool CreateFiles(const FileSpec& spec, const std::string& prefix, const std::string& data_name,
+                 FileState& f) {
+  bool made = true;
+  for (int k = 0; k < kMaxIndexes && made; ++k) {
+    const IndexSpec& ix = spec.indexes[k];
+    if (ix.key_length == 0) continue;
+    f.indexes[k] = new engine::IndexFile();
+    const std::string name = prefix + ix.file_name;
+    engine::CreateIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates,
+                            engine::CreateRefusal::kReported);
+    made = engine::EngineOk();
+    if (!made) DropIndex(f.indexes[k]);
+  }
+  if (made) {
+    engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
+    made = engine::EngineOk();
+  }
+  if (!made) {
+    for (engine::IndexFile*& index : f.indexes) {
+      if (index == nullptr) continue;
+      engine::EraseIndexFile(*index);
+      DropIndex(index);
+    }
+  }
+  return made;
 }
 
 }  // namespace
@@ -123,6 +186,7 @@ void OpenFileSet() {
   BuildGlobalVarTable();
   for (FileSpec& spec : s.specs) spec.record_length = VarTable().record_length;
   const std::string prefix = DataPathPrefix(support::DataPath());
+  s.failure_reason.clear();
 
   bool open = true;
   for (int n = 1; n <= kFileCount && open; ++n) {
@@ -131,51 +195,17 @@ void OpenFileSet() {
     f.data = new engine::DataFile();
     const std::string data_name = prefix + spec.data_name;
     bool opened = false;
-    bool refused = false;  // another program holds the file
+    bool refused = false;  // the file is there but may not be opened: never made again
     if (!NeverFinishedCreating(data_name, spec.record_length)) {
       engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
       opened = engine::EngineOk();
       refused = !opened && engine::EngineError() == platform::kDosAccessDenied;
+      if (refused && RefusedForSharing(data_name)) s.failure_reason = kReasonInUse;
     }
     if (opened) {
-      for (int k = 0; k < kMaxIndexes && open; ++k) {
-        const IndexSpec& ix = spec.indexes[k];
-        if (ix.key_length == 0) continue;
-        f.indexes[k] = new engine::IndexFile();
-        const std::string name = prefix + ix.file_name;
-        engine::OpenIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
-        open = engine::EngineOk();
-        // An index that did not open holds no file: drop the record without closing.
-        if (!open) {
-          delete f.indexes[k];
-          f.indexes[k] = nullptr;
-        }
-      }
-    } else if (refused) {
-      // Another program holds the file: nothing of the set is made again.
-      open = false;
-    } else if (spec.enabled) {
-      // The indexes first, the data file last: a set whose data file exists always has its
-      // indexes, even when the program is stopped in the middle of creating it, and a stop
-      // before the data file exists leaves a set that is simply created again.
-      for (int k = 0; k < kMaxIndexes && open; ++k) {
-        const IndexSpec& ix = spec.indexes[k];
-        if (ix.key_length == 0) continue;
-        f.indexes[k] = new engine::IndexFile();
-        const std::string name = prefix + ix.file_name;
-        engine::CreateIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
-        open = engine::EngineOk();
-        if (!open) {
-          delete f.indexes[k];
-          f.indexes[k] = nullptr;
-        }
-      }
-      if (open) {
-        engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
-        open = engine::EngineOk();
-      }
+      open = OpenIndexes(spec, prefix, f, s.failure_reason);
     } else {
-      open = false;
+      open = !refused && spec.enabled && CreateFiles(spec, prefix, data_name, f);
     }
     if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) {
       delete f.data;
@@ -185,6 +215,8 @@ void OpenFileSet() {
   s.files_open = open;
   if (!open) CloseFileSet();
 }
+
+const std::string& OpenFailureReason() { return State().failure_reason; }
 
 void CloseFileSet() {
   for (int n = 1; n <= kFileCount; ++n) {

@@ -585,8 +585,8 @@ void WriteBackPages(IndexFile& index) {
 
 // --- Public operations ---
 
-void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
-                     bool allow_duplicates) {
+void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool allow_duplicates,
+                     CreateRefusal refusal) {
   key_length = ClampKeyLength(key_length);
   RunEngineStep(OpClass::kData, [&] {
     if (Latched()) return;
@@ -598,7 +598,11 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
         CreateRecordFile(index.data, name, static_cast<uint16_t>(PageSize(key_length)));
     if (code != 0) {
       SetEngineError(code);
-      CheckEngineError(name, 0);
+      if (refusal == CreateRefusal::kReported) {
+        SetEngineOk(false);
+      } else {
+        CheckEngineError(name, 0);
+      }
       return;
     }
     if (Latched()) return;

@@ -396,7 +396,7 @@ TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, 
   w->shadow_attr = shadow_attr;
   w->border = border;
   w->title_pos = title_pos;
-  const size_t tlen = std::min(title.size(), static_cast<size_t>(kTitleChars));
+  const size_t tlen = std::min(title.size(), static_cast<size_t>(kWindowTitleMax));
   for (size_t i = 0; i < tlen && title[i] != 0; ++i) w->title[i] = title[i];
   w->buffer_size = static_cast<uint16_t>(size);
   w->block = block;

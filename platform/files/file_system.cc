@@ -407,6 +407,29 @@ class PosixFs final : public FileSystem {
     return fl.l_type == F_UNLCK ? kDosOk : kDosLockViolation;
   }
 
+  bool HeldByAnotherProgram(const std::string& path) override {
+    // Non-blocking, so that a FIFO in the file's place cannot hold the question up.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool held = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      // This program holds no lock of the file when the question arises (its own opens
+      // never refuse each other), so any lock met is another program's.
+      struct flock fl = Region(F_WRLCK, kSharingLockOffset, 1);
+      int r = LockCall(fd, /*set=*/false, &fl);
+      if (r != 0 && errno == EBADF) {
+        // A system that tests only the lock types a descriptor can take: a read-only one
+        // still meets the exclusive lock of a program that writes.
+        fl = Region(F_RDLCK, kSharingLockOffset, 1);
+        r = LockCall(fd, /*set=*/false, &fl);
+      }
+      held = r == 0 && fl.l_type != F_UNLCK;
+    }
+    close(fd);
+    return held;
+  }
+
  private:
   static struct flock Region(short type, int64_t offset, int64_t length) {
     struct flock fl = {};

@@ -132,6 +132,15 @@ class FileSystem {
     (void)handle, (void)offset, (void)length, (void)for_write;
     return 0;
   }
+
+  // Whether another program has the file open, its sharing lock standing on the file: what
+  // tells an open refused for sharing from one refused for the file's permissions (both
+  // answer 5). Takes no lock and changes nothing. A file system that does not enforce the
+  // sharing modes answers false.
+  virtual bool HeldByAnotherProgram(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The POSIX file system: handles are file descriptors, opened with O_CLOEXEC so that no

@@ -239,4 +239,8 @@ int FaultFileSystem::TestRegion(FileHandle handle, int64_t offset, int64_t lengt
   return base_->TestRegion(handle, offset, length, for_write);
 }
 
+bool FaultFileSystem::HeldByAnotherProgram(const std::string& path) {
+  return base_->HeldByAnotherProgram(path);
+}
+
 }  // namespace tarno::platform

@@ -85,6 +85,7 @@ class FaultFileSystem final : public FileSystem {
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+  bool HeldByAnotherProgram(const std::string& path) override;
 
  private:
   struct Fault {

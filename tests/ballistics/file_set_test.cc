@@ -9,6 +9,8 @@
 
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
 #include "support/process_env.h"
 #include "tests/ballistics/app_test_env.h"
 
@@ -120,6 +122,33 @@ TEST_F(FileSetTest, MissingIndexBesideAnExistingDataFileIsAFailureAndCreatesNoth
   EXPECT_FALSE(fs_.Exists("TARNO1.K1")) << "no index is created beside an existing data file";
   EXPECT_EQ(FileStateOf(1).data, nullptr) << "the data file was closed again";
   EXPECT_EQ(engine::EngineErrorLatched(), 0);
+}
+
+// A file of the set that cannot be made (no such folder, no right to write there) is the
+// start-up failure, never the engine's fatal path: nothing latched, no report, and no file
+// of the set left behind, the index made before a data file that then failed included.
+TEST_F(FileSetTest, AFileThatCannotBeCreatedIsAFailureAndLeavesNothing) {
+  platform::FaultFileSystem fault(&fs_);
+  platform::SetFileSystem(&fault);
+  for (const char* refused : {"TARNO1.K1", "TARNO1.DAT"}) {
+    SCOPED_TRACE(refused);
+    fault.ClearFaults();
+    fault.FailOpenOf(refused, platform::kDosPathNotFound);
+    OpenFileSet();
+    EXPECT_FALSE(FilesOpen());
+    EXPECT_EQ(engine::EngineErrorLatched(), 0);
+    EXPECT_EQ(OpenFailureReason(), "") << "the box keeps its standard text";
+    for (const char* name : {"TARNO1.K1", "TARNO1.DAT", engine::kErrorLogName}) {
+      EXPECT_FALSE(fs_.Exists(name)) << name;
+    }
+    EXPECT_EQ(FileStateOf(1).data, nullptr);
+    EXPECT_EQ(FileStateOf(1).indexes[0], nullptr);
+  }
+  fault.ClearFaults();
+  OpenFileSet();
+  EXPECT_TRUE(FilesOpen()) << "made once the folder takes it";
+  CloseFileSet();
+  platform::SetFileSystem(&fs_);
 }
 
 TEST_F(FileSetTest, ADataFileThatNeverGotItsStatusRecordIsCreatedAgain) {

@@ -428,6 +428,7 @@ TEST(PosixFileSystem, ReadOnlyFileRefusesWriteAccess) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(PosixFileSystem()->Open(path, FileAccess::kReadWrite, FileSharing::kCompatibility, &h),
             kDosAccessDenied);
+  EXPECT_FALSE(PosixFileSystem()->HeldByAnotherProgram(path)) << "refused, but held by nobody";
 }
 
 TEST(CurrentFileSystem, DefaultsToPosixAndCanBeReplaced) {
