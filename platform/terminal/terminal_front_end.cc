@@ -176,8 +176,12 @@ class TerminalFrontEnd : public FrontEnd {
       EndOrderly();  // the terminal is gone: as if it had been closed with a hang-up
     }
     decoder_.Tick(SteadyMs());
+    // While the terminal is too small the operator sees only the notice, not what a key
+    // would act on: keys and mouse reports are dropped (a resize still acts).
+    const bool discard = presenter_.terminal_too_small();
     DecodedInput in;
     while (decoder_.Pop(&in)) {
+      if (discard) continue;
       if (in.kind == DecodedInput::Kind::kKey) {
         keys_.push_back(in.key);
       } else if (options_.mouse) {

@@ -80,6 +80,28 @@ else
 fi
 tm kill-server 2>/dev/null
 
+# Keys typed while the terminal is too small reach nothing behind the notice: Ins and a
+# digit there neither open the form nor land in it. The resize back still acts (the screen
+# returns), and keys work again from then on.
+how=small
+sock="tarno-run-$$-$how"
+tm new-session -d -s t -x 80 -y 24 "cd $work/data; $tarno; sleep 30"
+if ! wait_for "Internal Ballistics"; then
+  fail "did not start"
+else
+  tm resize-window -t t -x 60 -y 20
+  wait_for "make it at least 80 x 24" || fail "no notice at 60 x 20"
+  tm send-keys -t t IC 7
+  sleep 0.3
+  tm resize-window -t t -x 80 -y 24
+  wait_for "Internal Ballistics" || fail "the screen did not come back at 80 x 24"
+  sleep 0.3
+  tm capture-pane -p -t t | grep -q "F10 - Accept" && fail "Ins typed during the notice opened the form"
+  tm send-keys -t t IC
+  wait_for "F10 - Accept" || fail "Ins after the notice did not open the form"
+fi
+tm kill-server 2>/dev/null
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
   exit 1
