@@ -223,6 +223,8 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const TerminalOptions& options, s
   TerminalSetup setup;
   setup.mouse = options.mouse;
   setup.linux_console = options.caps.linux_console;
+  // Not on the Linux console, which has no such sequence, nor in monochrome.
+  setup.cursor_colour = !options.caps.linux_console && options.caps.colors > 2;
   if (!OpenTerminal(setup, error)) return nullptr;
   return std::make_unique<TerminalFrontEnd>(options);
 }
