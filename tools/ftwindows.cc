@@ -5,6 +5,8 @@
 //
 //   ftwindows                                 in this terminal
 //   ftwindows --headless --keys FILE ...      scripted, like the program itself
+#include <string>
+
 #include "platform/exit.h"
 #include "platform/launch.h"
 #include "platform/video.h"
@@ -19,10 +21,23 @@ using namespace tarno::screen;
 constexpr char kUsage[] =
     "usage: ftwindows [-LCD]\n"
     "       ftwindows --headless [--keys FILE] [--rows 25..50] [--screen-out DIR]\n"
-    "The window checker: a patterned desktop and three overlapping framed, titled,\n"
-    "shadowed windows. Each key moves the story on (the middle window moves, the top\n"
-    "one closes, the next key ends it); Esc ends it at any time. -LCD uses the\n"
-    "monochrome attribute table.\n";
+    "       ftwindows --help | --version\n";
+
+std::string Help() {
+  return "The window checker: a patterned desktop and three overlapping framed, titled,\n"
+         "shadowed windows. Each key moves the story on (the middle window moves, the top\n"
+         "one closes, the next key ends it); Esc ends it at any time. See ftwindows(1).\n"
+         "\n"
+         "Options:\n"
+         "  -LCD                use the monochrome attribute table\n" +
+         std::string(tarno::platform::kHeadlessOptionsHelp) +
+         "\n"
+         "Files: none; the terminal is described by TERM and its terminfo entry.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  ended by a key\n"
+         "  2  bad command line, or a terminal that cannot place the cursor\n";
+}
 
 TextWindow* Box(int col, int row, int width, int height, uint8_t fill, uint8_t border,
                 const BorderChars& chars, uint8_t title_pos, const char* title, const char* line1,
@@ -42,8 +57,8 @@ bool Next() { return GetKey() != 27; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int early =
-      tarno::platform::Launch(argc, argv, tarno::platform::LaunchProgram{"ftwindows", kUsage});
+  const int early = tarno::platform::Launch(
+      argc, argv, tarno::platform::LaunchProgram{"ftwindows", kUsage, Help()});
   if (early >= 0) return early;
   CursorModuleWork();
   KeyboardModuleWork();

@@ -33,7 +33,7 @@ void StartEngine() {
   args.push_back(name);
   args.push_back(headless);
   args.push_back(nullptr);
-  platform::Launch(2, args.data());
+  platform::Launch(2, args.data(), {"app_files", ""});
   app::BindStartupTable();
   app::StartModules();
 }
