@@ -70,13 +70,14 @@ void StartModules() {
   for (int row = 1; row <= 15; ++row) support::InitModule(static_cast<Module>(row));
 }
 
-void RunProgram() {
+int RunProgram() {
   BindStartupTable();
   StartModules();
   engine::SetEngineMultiUser(false);
   ballistics::InstallRecordListHooks();
   platform::ClearScreen();
 
+  int status = 0;
   if (MustStartFromMenuCheck(kMustStartFromMenu) && CheckDataPathArgument()) {
     OpenFilesBehindWindow();
     if (ballistics::FilesOpen()) {
@@ -89,9 +90,11 @@ void RunProgram() {
       CloseFilesBehindWindow();
     } else {
       ShowStartupFailure(ballistics::OpenFailureReason());
+      status = 3;
     }
   }
   platform::ClearScreen();
+  return status;
 }
 
 }  // namespace tarno::app

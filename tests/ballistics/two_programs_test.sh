@@ -37,7 +37,7 @@ printf '%s\n' '<wait 1> <screen refused> <wait 6>' > "$work/second.keys"
 (cd "$work/data" && "$tarno" --headless --keys "$work/second.keys" --screen-out "$work/second" \
    --tones-out "$work/second.tones" "$work/data")
 rc=$?
-[ "$rc" -eq 0 ] || fail "second: exit code $rc"
+[ "$rc" -eq 3 ] || fail "second: exit code $rc, not 3"
 # The box names the reason: the files are simply in use, nothing is missing.
 grep -q "Cannot Open or Create All Files Needed By The System" "$work/second/refused.txt" ||
   fail "second: no start-up failure box"
