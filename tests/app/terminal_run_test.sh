@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program in a real terminal (a tmux pane) and checks that every way out gives
 # the terminal back exactly as it was: the same stty settings, the primary screen, a
-# visible cursor in the terminal's own colour (the program sets one of its own). Ways out: Esc at the menu, SIGTERM and SIGHUP while it waits; and a stop
-# with SIGTSTP and the return with fg.
+# visible cursor in the terminal's own colour (the program sets one of its own). Ways
+# out: Esc at the menu, SIGTERM and SIGHUP while it waits; and a stop with SIGTSTP and
+# the return with fg.
 set -u
 tarno=$(realpath "$1")
 work=$(mktemp -d)
