@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
@@ -49,27 +48,9 @@ static_assert(kKeyBufferChars == 41, "the engine's longest key");
 
 bool ValidFile(int file) { return file >= 1 && file <= kFileCount; }
 
-void CloseIndex(engine::IndexFile*& index) {
-  if (index == nullptr) return;
-  engine::CloseIndexFile(*index);
-  delete index;
-  index = nullptr;
-}
-
-void CloseData(engine::DataFile*& data) {
-  if (data == nullptr) return;
-  engine::CloseDataFile(*data);
-  delete data;
-  data = nullptr;
-}
-
 void ResetFileSet() {
   // Records left open by a test are dropped, not closed: the engine may be gone already.
-  for (FileState& f : State().files) {
-    delete f.data;
-    for (engine::IndexFile*& i : f.indexes) delete i;
-    f = FileState();
-  }
+  for (FileState& f : State().files) f = FileState();
   State().files_open = false;
   State().failure_reason.clear();
 }
@@ -84,7 +65,7 @@ FileState& FileStateOf(int file) { return State().files[ValidFile(file) ? file -
 
 engine::IndexFile* IndexOf(int file, int index) {
   if (!ValidFile(file) || index < 1 || index > kMaxIndexes) return nullptr;
-  return FileStateOf(file).indexes[index - 1];
+  return FileStateOf(file).indexes[static_cast<size_t>(index - 1)].get();
 }
 
 engine::IndexFile* CurrentIndexOf(int file) {
@@ -124,26 +105,28 @@ bool RefusedForSharing(const std::string& name) {
          platform::CurrentFileSystem()->HeldByAnotherProgram(name);
 }
 
-void DropIndex(engine::IndexFile*& index) {
-  delete index;
-  index = nullptr;
-}
-
-// Opens every index of an open data file; false at the first that does not open.
-bool OpenIndexes(const FileSpec& spec, const std::string& prefix, FileState& f,
-                 std::string& reason) {
+// Opens (or, with create, creates) every index of the file; false at the first that
+// fails, which holds no file and so is dropped without closing. A create that fails is
+// reported, not fatal; an open refused because another program holds the index names
+// that as the reason.
+bool OpenIndexes(const FileSpec& spec, const std::string& prefix, bool create, FileState* f,
+                 std::string* reason) {
   for (int k = 0; k < kMaxIndexes; ++k) {
     const IndexSpec& ix = spec.indexes[k];
     if (ix.key_length == 0) continue;
-    f.indexes[k] = new engine::IndexFile();
+    auto index = std::make_unique<engine::IndexFile>();
     const std::string name = prefix + ix.file_name;
-    engine::OpenIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
+    if (create) {
+      engine::CreateIndexFile(*index, name.c_str(), ix.key_length, ix.allow_duplicates,
+                              engine::CreateRefusal::kReported);
+    } else {
+      engine::OpenIndexFile(*index, name.c_str(), ix.key_length, ix.allow_duplicates);
+    }
     if (!engine::EngineOk()) {
-      if (RefusedForSharing(name)) reason = kReasonInUse;
-      // An index that did not open holds no file: drop the record without closing.
-      DropIndex(f.indexes[k]);
+      if (!create && RefusedForSharing(name)) *reason = kReasonInUse;
       return false;
     }
+    f->indexes[static_cast<size_t>(k)] = std::move(index);
   }
   return true;
 }
@@ -153,27 +136,17 @@ bool OpenIndexes(const FileSpec& spec, const std::string& prefix, FileState& f,
 // stop before the data file exists leaves a set that is simply created again. A create
 // that fails leaves nothing of the set behind.
 bool CreateFiles(const FileSpec& spec, const std::string& prefix, const std::string& data_name,
-                 FileState& f) {
-  bool made = true;
-  for (int k = 0; k < kMaxIndexes && made; ++k) {
-    const IndexSpec& ix = spec.indexes[k];
-    if (ix.key_length == 0) continue;
-    f.indexes[k] = new engine::IndexFile();
-    const std::string name = prefix + ix.file_name;
-    engine::CreateIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates,
-                            engine::CreateRefusal::kReported);
-    made = engine::EngineOk();
-    if (!made) DropIndex(f.indexes[k]);
-  }
+                 FileState* f) {
+  bool made = OpenIndexes(spec, prefix, true, f, nullptr);
   if (made) {
-    engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
+    engine::CreateDataFile(*f->data, data_name.c_str(), spec.record_length);
     made = engine::EngineOk();
   }
   if (!made) {
-    for (engine::IndexFile*& index : f.indexes) {
+    for (std::unique_ptr<engine::IndexFile>& index : f->indexes) {
       if (index == nullptr) continue;
       engine::EraseIndexFile(*index);
-      DropIndex(index);
+      index.reset();
     }
   }
   return made;
@@ -192,7 +165,7 @@ void OpenFileSet() {
   for (int n = 1; n <= kFileCount && open; ++n) {
     const FileSpec& spec = FileSpecOf(n);
     FileState& f = FileStateOf(n);
-    f.data = new engine::DataFile();
+    f.data = std::make_unique<engine::DataFile>();
     const std::string data_name = prefix + spec.data_name;
     bool opened = false;
     bool refused = false;  // the file is there but may not be opened: never made again
@@ -203,14 +176,11 @@ void OpenFileSet() {
       if (refused && RefusedForSharing(data_name)) s.failure_reason = kReasonInUse;
     }
     if (opened) {
-      open = OpenIndexes(spec, prefix, f, s.failure_reason);
+      open = OpenIndexes(spec, prefix, false, &f, &s.failure_reason);
     } else {
-      open = !refused && spec.enabled && CreateFiles(spec, prefix, data_name, f);
+      open = !refused && spec.enabled && CreateFiles(spec, prefix, data_name, &f);
     }
-    if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) {
-      delete f.data;
-      f.data = nullptr;
-    }
+    if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) f.data.reset();
   }
   s.files_open = open;
   if (!open) CloseFileSet();
@@ -221,8 +191,12 @@ const std::string& OpenFailureReason() { return State().failure_reason; }
 void CloseFileSet() {
   for (int n = 1; n <= kFileCount; ++n) {
     FileState& f = FileStateOf(n);
-    CloseData(f.data);
-    for (engine::IndexFile*& index : f.indexes) CloseIndex(index);
+    if (f.data != nullptr) engine::CloseDataFile(*f.data);
+    f.data.reset();
+    for (std::unique_ptr<engine::IndexFile>& index : f.indexes) {
+      if (index != nullptr) engine::CloseIndexFile(*index);
+      index.reset();
+    }
     f.current_record = 0;
     f.has_record = false;
   }
@@ -237,7 +211,7 @@ void CommitFileSet() {
   engine::CommitEngineFiles();
 }
 
-void LoadCurrentRecord(int file) {
+bool LoadCurrentRecord(int file) {
   FileState& f = FileStateOf(file);
   if (f.data == nullptr) {
     f.has_record = false;
@@ -252,10 +226,8 @@ void LoadCurrentRecord(int file) {
     }
     if (!engine::EngineOk() || engine::UsedRecordCount(*f.data) <= 0) f.has_record = false;
   }
-  if (!f.has_record) {
-    ClearRecordVariables();
-    ShowRecordForm(file, 1);
-  }
+  if (!f.has_record) ClearRecordVariables();
+  return f.has_record;
 }
 
 void StoreCurrentRecord(int file) {

@@ -42,8 +42,16 @@ std::string Help() {
 TextWindow* Box(int col, int row, int width, int height, uint8_t fill, uint8_t border,
                 const BorderChars& chars, uint8_t title_pos, const char* title, const char* line1,
                 const char* line2) {
-  TextWindow* w =
-      OpenWindow(0, col, row, width, height, fill, border, 0x08, chars, title_pos, title);
+  TextWindow* w = OpenWindow({.col = col,
+                              .row = row,
+                              .width = width,
+                              .height = height,
+                              .fill_attr = fill,
+                              .border_attr = border,
+                              .shadow_attr = kShadowColour,
+                              .border = chars,
+                              .title_pos = title_pos},
+                             title);
   if (w == nullptr) return nullptr;
   WindowWrite(line1, fill, 2, 2, w);
   WindowWrite(line2, fill, 2, 3, w);
@@ -65,7 +73,13 @@ int main(int argc, char** argv) {
   WindowModuleWork();
   SetDesktopFill(0xB0, 0x07);
   RedrawScreen();
-  TextWindow* header = OpenWindow(0, 1, 1, 80, 1, 0x70, 0x70, 0, kNoBorder, 0, "");
+  TextWindow* header = OpenWindow({.col = 1,
+                                   .row = 1,
+                                   .width = 80,
+                                   .height = 1,
+                                   .fill_attr = kBlackOnGrey,
+                                   .border_attr = kBlackOnGrey,
+                                   .border = kNoBorder});
   WindowWrite(" ftwindows - window checker.  Any key: next step;  Esc: end.", 0x70, 1, 1, header);
   SetWindowShown(true, header);
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   StartEngine();
   if (!OpenIn(dir)) return 1;
   if (what == "keys") {
-    engine::IndexFile* ix = FileStateOf(1).indexes[0];
+    engine::IndexFile* ix = IndexOf(1, 1);
     engine::ResetKeyPosition(*ix);
     for (;;) {
       char buf[kKeyBufferChars + 1] = {};
