@@ -38,12 +38,4 @@ bool CheckDataPathArgument() {
   return false;
 }
 
-void ShowStartupFailure(std::string_view reason) {
-  std::string line = "* Check if Any Files Are Missing and That The Disk Is not Full *";
-  if (!reason.empty()) line = "* " + std::string(reason) + " *";
-  screen::BeepKind(1);
-  fieldedit::MessageBox("* ERROR - Cannot Open or Create All Files Needed By The System *", line,
-                        5.0);
-}
-
 }  // namespace tarno::app

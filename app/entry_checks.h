@@ -1,8 +1,6 @@
-// The conditions under which the application may run at all, and the start-up's refusals.
+// The conditions under which the application may run at all.
 #ifndef TARNO_APP_ENTRY_CHECKS_H_
 #define TARNO_APP_ENTRY_CHECKS_H_
-
-#include <string_view>
 
 namespace tarno::app {
 
@@ -18,12 +16,6 @@ bool MustStartFromMenuCheck(bool must_start_from_menu);
 // an absolute or relative path is normalised and becomes the data path. False, after
 // the error tone and a 4-second message, when the path expands to nothing.
 bool CheckDataPathArgument();
-
-// The start-up failure: the error tone, then the box titled "* ERROR - Cannot Open or
-// Create All Files Needed By The System *" for 5 seconds or until a key. Its line is
-// `reason` between asterisks ("* The files are in use by another program *") when one is
-// given, else "* Check if Any Files Are Missing and That The Disk Is not Full *".
-void ShowStartupFailure(std::string_view reason = {});
 
 }  // namespace tarno::app
 

@@ -8,6 +8,7 @@
 #include "ballistics/record_list.h"
 #include "engine/engine.h"
 #include "fieldedit/field_edit.h"
+#include "fieldedit/message_box.h"
 #include "manual/manual_file.h"
 #include "menu/menu_file.h"
 #include "platform/exit.h"
@@ -41,6 +42,16 @@ void CloseFilesBehindWindow() {
   if (shown) screen::ClosePleaseWait();
 }
 
+// The start-up failure box: the reason when the file set said why it failed, else the
+// usual advice.
+void ShowStartupFailure(const std::string& reason) {
+  std::string text = "* Check if Any Files Are Missing and That The Disk Is not Full *";
+  if (!reason.empty()) text = "* " + reason + " *";
+  screen::BeepKind(1);
+  fieldedit::MessageBox("* ERROR - Cannot Open or Create All Files Needed By The System *", text,
+                        5.0);
+}
+
 // A fatal engine error, a hang-up or SIGTERM closes the files before the program stops.
 void CloseFilesOnFatal() { ballistics::CloseFileSet(); }
 
@@ -71,13 +82,13 @@ void StartModules() {
 }
 
 int RunProgram() {
+  int exit_code = platform::kExitNormal;
   BindStartupTable();
   StartModules();
   engine::SetEngineMultiUser(false);
   ballistics::InstallRecordListHooks();
   platform::ClearScreen();
 
-  int status = 0;
   if (MustStartFromMenuCheck(kMustStartFromMenu) && CheckDataPathArgument()) {
     OpenFilesBehindWindow();
     if (ballistics::FilesOpen()) {
@@ -89,12 +100,12 @@ int RunProgram() {
       platform::SetHangupHook(nullptr);
       CloseFilesBehindWindow();
     } else {
-      ShowStartupFailure(ballistics::OpenFailureReason());
-      status = 3;
+      ShowStartupFailure(ballistics::FileSetRefusal());
+      exit_code = platform::kExitStartupRefused;
     }
   }
   platform::ClearScreen();
-  return status;
+  return exit_code;
 }
 
 }  // namespace tarno::app

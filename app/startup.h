@@ -14,9 +14,9 @@ void BindStartupTable();
 void StartModules();
 
 // The whole main flow, from the module start-up to the cleared screen at the end. Returns
-// the exit status: 3 when the file set could be neither opened nor created (after the
-// start-up failure box), otherwise 0.
-[[nodiscard]] int RunProgram();
+// the exit code: platform::kExitNormal, or kExitStartupRefused after the start-up failure
+// box.
+int RunProgram();
 
 }  // namespace tarno::app
 

@@ -73,23 +73,21 @@ engine::IndexFile* CurrentIndexOf(int file);
 // ends in one.
 std::string DataPathPrefix(std::string_view data_path);
 
-// Builds the variable table, then opens every data file and index of the set in the data
-// path, creating a data file (and then every index anew) only when the data file cannot be
-// opened. An index that cannot be opened beside an existing data file is a failure, and so
-// is a file that cannot be created (no such folder, no right to write there): that is
-// reported, never the engine's fatal path. On any failure everything already opened is
-// closed again, an index created for a data file that could then not be made is removed
-// again, and FilesOpen() is false.
+// Builds the variable table, takes the set's lock (engine/set_lock.h; another program
+// holding it is a failure that touches nothing), then opens every data file and index of
+// the set in the data path, creating a data file (and then every index anew) only when the data
+// file cannot be opened. An index that cannot be opened beside an existing data file is a failure;
+// on any failure everything already opened is closed again and FilesOpen() is false.
 void OpenFileSet();
+// Why the last OpenFileSet failed, as the start-up failure box says it, when the reason
+// is known; empty otherwise (the box then keeps its usual text).
+const std::string& FileSetRefusal();
+inline constexpr const char* kInUseRefusal = "The files are in use by another program";
+
 // Closes every open index and data file and frees their records. Safe to call twice.
 void CloseFileSet();
 // True after the whole file set opened or was created.
 bool FilesOpen();
-
-// Why the last OpenFileSet failed, when it can tell the operator more than the start-up
-// failure box's standard text: one sentence, without a full stop. Empty otherwise.
-const std::string& OpenFailureReason();
-inline constexpr const char* kReasonInUse = "The files are in use by another program";
 
 // Makes every change of the set so far durable, as one whole through the engine's journal:
 // the end of every command that changed a file calls this, and only this.

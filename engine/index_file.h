@@ -50,17 +50,9 @@ struct IndexFile {
   IndexPathEntry path[kPathLevels] = {};  // path[0] is the root's entry
 };
 
-// What a create that DOS refuses (the file cannot be made at all: no such folder, no
-// right to write there) does: end the program with the DOS code, the index files' rule,
-// or report it as EngineOk false with EngineError the DOS code and nothing latched, for
-// the opening of a file set, which shows the refusal itself.
-enum class CreateRefusal { kFatal, kReported };
-
 // Creates (or truncates) an empty index; a key length above 41 becomes 41. A file that
-// cannot be created ends the program with the DOS code, or with kReported is reported;
-// a failure once the file exists (its status record not written) is always fatal.
-void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool allow_duplicates,
-                     CreateRefusal refusal = CreateRefusal::kFatal);
+// cannot be created ends the program with the DOS code.
+void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool allow_duplicates);
 // Opens an existing index. EngineOk false, with EngineError the DOS code and nothing
 // latched, if the file cannot be opened. A page size in the file other than the one of
 // this key length ends the program (1004).

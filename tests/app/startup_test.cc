@@ -52,7 +52,7 @@ TEST_F(StartupTest, ModulesComeUpInTableOrderAndRegisterTheirExitRoutines) {
 TEST_F(StartupTest, NormalRunReachesTheMenuAndEndsThroughTheExitRoutines) {
   UseArguments({DataDir()});
   UseScript("<Esc> <Enter>");
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram(), platform::kExitNormal);
   EXPECT_FALSE(ballistics::FilesOpen()) << "the files are closed at the end";
   EXPECT_EQ(ScreenRow(1), "") << "the screen is cleared at the end";
   try {
@@ -68,7 +68,7 @@ TEST_F(StartupTest, ScriptUsedUpAtTheMenuEndsOrderlyWithFilesClosed) {
   UseArguments({DataDir()});
   UseScript("");
   try {
-    (void)RunProgram();
+    RunProgram();
     FAIL() << "the run should end when the script is used up";
   } catch (const platform::ProgramExit& e) {
     EXPECT_EQ(e.code, 0);

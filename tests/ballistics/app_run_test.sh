@@ -15,15 +15,15 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# run NAME KEYS [CODE]: a fresh run of the program on $work/data, ending with exit code
-# CODE (default 0); screens into $work/NAME.
+# run NAME KEYS [CODE]: a run of the program on $work/data that must end with exit code
+# CODE (0); screens into $work/NAME.
 run() {
   local name=$1 keys=$2 want=${3:-0}
   printf '%s\n' "$keys" > "$work/$name.keys"
   (cd "$work/data" && "$tarno" --headless --keys "$work/$name.keys" --screen-out "$work/$name" \
      --tones-out "$work/$name.tones" "$work/data")
   local rc=$?
-  [ "$rc" -eq "$want" ] || fail "$name: exit code $rc, not $want"
+  [ "$rc" -eq "$want" ] || fail "$name: exit code $rc, expected $want"
 }
 
 # screen RUN NAME: the screen NAME of run RUN against its golden copy.
@@ -157,13 +157,14 @@ run cutoff "<Ins> \"CUT\" <Enter> $load <F10> <Ins> \"HALF\""
 keys_are cutoff "CUT"
 verify cutoff
 
-# A data file without its index: the start-up failure, and no index is made beside it.
+# A data file without its index: the start-up failure naming the index, and no index is
+# made beside it.
 fresh
 "$files" names "$work/data" ADAMS
 rm "$work/data/TARNO1.K1"
 run missing "<wait 1> <screen missing_index> <wait 5>" 3
-grep -q "Check if Any Files Are Missing and That The Disk Is not Full" "$work/missing/missing_index.txt" ||
-  fail "missing: no start-up failure message"
+grep -q "TARNO1.K1, the index of TARNO1.DAT, is missing" "$work/missing/missing_index.txt" ||
+  fail "missing: the start-up failure does not name the missing index"
 [ -e "$work/data/TARNO1.K1" ] && fail "missing: an index was created beside the data file"
 
 # A data folder that does not exist: the start-up failure box, its title whole, for 5

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two programs on one data folder: while a first tarno holds the files it made (and a
-# record it added), a second one started on the same folder shows the start-up failure,
-# saying the files are in use, and ends, and not one byte, name or time of the folder changes. Once the first has ended the
+# record it added), a second one started on the same folder shows the start-up failure and
+# ends, and not one byte, name or time of the folder changes. Once the first has ended the
 # folder opens again with the first one's record.
 #
 #   two_programs_test.sh TARNO APP_FILES
@@ -37,14 +37,13 @@ printf '%s\n' '<wait 1> <screen refused> <wait 6>' > "$work/second.keys"
 (cd "$work/data" && "$tarno" --headless --keys "$work/second.keys" --screen-out "$work/second" \
    --tones-out "$work/second.tones" "$work/data")
 rc=$?
-[ "$rc" -eq 3 ] || fail "second: exit code $rc, not 3"
-# The box names the reason: the files are simply in use, nothing is missing.
-grep -q "Cannot Open or Create All Files Needed By The System" "$work/second/refused.txt" ||
-  fail "second: no start-up failure box"
-grep -q "\* The files are in use by another program \*" "$work/second/refused.txt" ||
-  fail "second: the box does not say the files are in use"
+[ "$rc" -eq 3 ] || fail "second: exit code $rc, expected 3 (the start-up refusal)"
+grep -q "Cannot Open or Create All" "$work/second/refused.txt" &&
+  grep -q "The files are in use by another program" "$work/second/refused.txt" ||
+  fail "second: no start-up failure message naming the files in use"
 grep -q "Check if Any Files Are Missing" "$work/second/refused.txt" &&
   fail "second: the box sends the operator looking for a missing file"
+[ -e "$work/data/FTIOERR.OR" ] && fail "second: a report was written"
 grep -q " 897 500" "$work/second.tones" || fail "second: no error tone"
 after=$(snapshot)
 [ "$before" = "$after" ] || fail "second: the data folder changed: $(diff <(echo "$before") <(echo "$after"))"

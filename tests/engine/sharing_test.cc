@@ -99,12 +99,7 @@ class SharingTest : public ::testing::Test {
 };
 
 TEST_F(SharingTest, ASetHeldSingleUserIsNeitherOpenedNorEmptiedByAnotherProgram) {
-  platform::FileSystem* fs = platform::PosixFileSystem();
-  EXPECT_FALSE(fs->HeldByAnotherProgram(DataName()));
   HoldInChild(/*shared=*/false);
-  // What tells the operator the files are in use rather than missing or read-only.
-  EXPECT_TRUE(fs->HeldByAnotherProgram(DataName()));
-  EXPECT_FALSE(fs->HeldByAnotherProgram(dir_ + "NOSUCH.DAT"));
   const std::string before = FileBytes(DataName());
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "shared mode" : "single-user");
@@ -124,7 +119,6 @@ TEST_F(SharingTest, ASetHeldSingleUserIsNeitherOpenedNorEmptiedByAnotherProgram)
   }
   SetEngineMultiUser(false);
   Release();
-  EXPECT_FALSE(fs->HeldByAnotherProgram(DataName()));
   FreshEngine();
   RecordSet set;
   set.dir = dir_;
