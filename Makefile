@@ -37,8 +37,10 @@ build: deps $(BUILD)/CMakeCache.txt
 run: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources tarno-admin)
 	@mkdir -p $(DATA_DIR)
-	@[ -e $(DATA_DIR)/TARNO1.DAT ] || \
-	  $(BUILD)/bin/tarno-admin import resources/sample-loads.csv $(DATA_DIR) || true
+	@# Only the shipped default folder starts with the sample loads; a folder of your own
+	@# starts empty.
+	@$(if $(filter $(abspath $(BUILD)/data),$(abspath $(DATA_DIR))),[ -e $(DATA_DIR)/TARNO1.DAT ] || \
+	  $(BUILD)/bin/tarno-admin import resources/sample-loads.csv $(DATA_DIR) || true,true)
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 
 # Builds what an install needs (not the tests) and installs it under PREFIX: the programs

@@ -4,6 +4,7 @@
 
 #include "ballistics/file_set.h"
 #include "engine/errors.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "platform/files/host_paths.h"
 #include "support/dos_paths.h"
@@ -66,11 +67,25 @@ DataSetHold::~DataSetHold() { Release(); }
 void DataSetHold::Release() {
   for (platform::FileHandle h : handles_) Fs()->Close(h);
   handles_.clear();
+  if (!held_.empty()) engine::ReleaseFileSet(held_);
+  held_.clear();
 }
 
 DataSetHold::Outcome DataSetHold::Take(const DataSetPaths& paths, Mode mode) {
   Release();
   why_.clear();
+  // The folder's lock first, as the program takes it: while another program holds the
+  // set, nothing of it is opened, read or recovered here.
+  const int lock = engine::HoldFileSet(paths.data);
+  if (lock == platform::kDosAccessDenied) {
+    why_ = paths.folder + " is in use by another program";
+    return Outcome::kBusy;
+  }
+  if (lock != 0) {
+    why_ = paths.folder + " cannot be used: " + DosErrorText(lock);
+    return Outcome::kUnusable;
+  }
+  held_ = paths.data;
   for (const std::string* path : {&paths.data, &paths.index}) {
     const platform::PathKind kind = platform::PathKindOf(*path);
     if (kind == platform::PathKind::kNone) continue;

@@ -64,6 +64,7 @@ class DataSetHold {
 
  private:
   std::vector<platform::FileHandle> handles_;
+  std::string held_;  // the path the folder's lock is held by, "" when not held
   std::string why_;
 };
 

@@ -210,7 +210,7 @@ int InfoCommand(const std::string& data, TextSink& out, TextSink& err) {
               country.thousands + "\", time \"" + country.time_sep + "\", dates " +
               kOrders[country.date_order < 0 || country.date_order > 2 ? 0 : country.date_order] +
               (overridden ? " (from FTCOUNTRY)" : " (from the locale)"));
-  const std::string settings_file = platform::SettingsFilePath();
+  const std::string settings_file = support::SettingsFileInUse();
   const support::SettingsBlock& s = support::Settings();
   const bool read =
       !settings_file.empty() && platform::PathKindOf(settings_file) == platform::PathKind::kFile;

@@ -23,6 +23,7 @@
 #include "ballistics/calculation.h"
 #include "ballistics/file_set.h"
 #include "ballistics/record_layout.h"
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/journal.h"
@@ -82,6 +83,9 @@ class AdminTest : public ::testing::Test {
     app::BindStartupTable();
     StartBatchRun("tarno-admin", kExitFailed);
     support::SetSettingsFileForTest("/nonexistent/tarno-admin-test-settings");
+    // Every set made gets the same identity, so that a set made again from its export
+    // can be compared with the first byte for byte.
+    engine::SetIdentitySourceForTest([] { return uint64_t{0x7E571D0000000001}; });
   }
 
   void UseCountry(const char* ftcountry) {

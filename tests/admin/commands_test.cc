@@ -33,8 +33,12 @@ class CommandsTest : public AdminTest {
   }
   void ExpectSameFiles(const std::string& a, const std::string& b) {
     for (const char* name : {"/TARNO1.DAT", "/TARNO1.K1"}) {
-      const std::string x = ReadBytes(a + name), y = ReadBytes(b + name);
+      std::string x = ReadBytes(a + name);
+      const std::string y = ReadBytes(b + name);
       EXPECT_EQ(x.size(), y.size()) << name;
+      // The same bytes but the commit sequence, which counts the commits that made them.
+      const size_t seq = engine::FileIdentity::kOffset;
+      if (x.size() >= seq + 4 && y.size() >= seq + 4) x.replace(seq, 4, y, seq, 4);
       EXPECT_TRUE(x == y) << name << " differs";
     }
   }
@@ -365,9 +369,14 @@ TEST_F(CommandsTest, AJournalLeftBehindIsRecoveredAndNamed) {
   const std::string data = Folder("a") + "/TARNO1.DAT";
   std::string record = ReadBytes(data).substr(ballistics::kRecordLength, ballistics::kRecordLength);
   record.replace(ballistics::VarEntry(ballistics::kVarPeak).offset, 5, " 99.9");
-  engine::JournalRegion region{"TARNO1.DAT", ballistics::kRecordLength,
-                               std::vector<uint8_t>(record.begin(), record.end())};
-  const std::string journal = engine::EncodeJournal(9, {region});
+  engine::Journal commit;
+  engine::JournalFile file;
+  ASSERT_TRUE(engine::DescribeJournalFile(data, &file));
+  commit.sequence = file.before.sequence + 1;
+  commit.files = {file};
+  commit.regions = {{"TARNO1.DAT", ballistics::kRecordLength,
+                     std::vector<uint8_t>(record.begin(), record.end())}};
+  const std::string journal = engine::EncodeJournal(commit);
   // Half written: discarded, the files as they were.
   WriteBytes(Folder("a") + "/FTJOURNL.JNL", journal.substr(0, journal.size() / 2));
   Outcome v = Verify(Folder("a"));
