@@ -600,7 +600,7 @@ bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why)
   size_t at = kJournalHeaderSize;
   // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
   auto entry = [&](size_t fixed, std::string* name) {
-    if (body_end - at < 1 || body_end - at < fixed + p[at]) return false;
+    if (body_end - at < 1 || body_end - at < 1 + p[at] + fixed) return false;
     name->assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
     at += 1 + name->size();
     return true;

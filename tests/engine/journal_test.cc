@@ -193,6 +193,21 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     b[at] = static_cast<char>(b[at] ^ 0x40);
     return b;
   };
+  // The file table's last entry one byte short of its sequence: a second entry announced
+  // after it must not be read from past the journal's end.
+  auto table_one_byte_short = [&] {
+    Journal one_file;
+    one_file.files = {{"SET.DAT", {}}};
+    std::string b = EncodeJournal(one_file);
+    b = b.substr(0, b.size() - kJournalChecksumSize - 1);
+    b[24] = 2;  // file count
+    b.resize(b.size() + kJournalChecksumSize);
+    for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<char>(uint64_t{b.size()} >> (8 * i));
+    const uint32_t crc =
+        Crc32(reinterpret_cast<const uint8_t*>(b.data()), b.size() - kJournalChecksumSize);
+    for (int i = 0; i < 4; ++i) b[b.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return b;
+  };
   auto RandomBytes = [] {
     std::string b;
     uint32_t x = 2463534242u;
@@ -223,6 +238,7 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
        "no record file: NOTES.TXT"},
       {"a path for a name", JournalFor(1, {region("../SET.DAT", 0, 4)}), "names no file"},
       {"the journal itself", JournalFor(1, {region(kJournalName, 0, 4)}), "names no file"},
+      {"a file table one byte short", table_one_byte_short(), "file table cut short"},
       {"random bytes", RandomBytes(), "magic"},
   };
   for (const Case& c : cases) {
