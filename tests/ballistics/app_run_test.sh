@@ -167,6 +167,21 @@ grep -q "TARNO1.K1, the index of TARNO1.DAT, is missing" "$work/missing/missing_
   fail "missing: the start-up failure does not name the missing index"
 [ -e "$work/data/TARNO1.K1" ] && fail "missing: an index was created beside the data file"
 
+# A data folder that does not exist: the start-up failure box, its title whole, for 5
+# seconds, then the screen cleared as at any orderly end, with the start-up refusal's exit
+# code 3; nothing is made, no folder, no file and no FTIOERR.OR.
+fresh
+printf '%s\n' '<wait 1> <screen startup_no_folder> <wait 5>' > "$work/nofolder.keys"
+(cd "$work/data" && "$tarno" --headless --keys "$work/nofolder.keys" --screen-out "$work/nofolder" \
+   --tones-out "$work/nofolder.tones" "$work/no/such/folder")
+rc=$?
+[ "$rc" -eq 3 ] || fail "no folder: exit code $rc, not 3"
+screen nofolder startup_no_folder
+grep -q " 897 500" "$work/nofolder.tones" || fail "no folder: no error tone"
+if grep -q '[^ ]' "$work/nofolder/final.txt"; then fail "no folder: the last screen is not cleared"; fi
+[ -e "$work/no" ] && fail "no folder: something was made on the way to it"
+[ -z "$(ls -A "$work/data")" ] || fail "no folder: files were left in the current folder: $(ls -A "$work/data")"
+
 # SIGTERM while the program waits closes the files the orderly way as well.
 fresh
 waits=$(for _ in $(seq 1 30); do printf '<wait 86400> '; done)
