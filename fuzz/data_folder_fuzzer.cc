@@ -28,28 +28,14 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
-#include "fieldedit/character_chart.h"
-#include "fieldedit/field_edit.h"
-#include "fieldedit/line_editor.h"
 #include "fieldedit/parameter_file.h"
-#include "fieldedit/picture.h"
 #include "platform/arguments.h"
 #include "platform/exit.h"
 #include "platform/front_end.h"
 #include "platform/headless/headless_front_end.h"
 #include "platform/headless/key_script.h"
 #include "platform/testing/memory_file_system.h"
-#include "screen/choose_box.h"
-#include "screen/context_help.h"
-#include "screen/cursor.h"
-#include "screen/field_attributes.h"
-#include "screen/text_window.h"
-#include "screen/video_setup.h"
-#include "support/char_set.h"
-#include "support/dates.h"
-#include "support/memory.h"
-#include "support/modules.h"
-#include "support/settings_block.h"
+#include "tests/ballistics/reset_everything.h"
 
 namespace {
 
@@ -104,31 +90,9 @@ const std::vector<std::string>& ShippedFiles() {
   return files;
 }
 
-void ResetEverything() {
-  support::ResetAllModulesForTest();
-  platform::SetExitTestMode(true);
-  screen::ResetWindowsForTest();
-  screen::ResetVideoSetupForTest();
-  screen::ResetCursorForTest();
-  screen::ResetChooseBoxForTest();
-  screen::ResetContextHelpForTest();
-  screen::ResetFieldAttributesForTest();
-  support::SetHeapLimitForTest(0);
-  support::ResetExitKeySetForTest();
-  support::ResetDatesForTest();
-  support::ResetSettingsForTest();
-  support::SetSettingsFileForTest("TARNO.SET");
-  fieldedit::ResetFieldEditForTest();
-  fieldedit::ResetLineEditorForTest();
-  fieldedit::ResetPicturesForTest();
-  fieldedit::ResetCharacterChartForTest();
-  engine::ResetEngineForTest();
-  support::ResetAllModulesForTest();
-}
-
 // One whole run of the program with `keys`, as main runs it; the exit code.
 int RunOnce(const std::string& keys) {
-  ResetEverything();
+  ballistics::ResetEverything();
   platform::SetProgramArguments({"/fuzz/tarno"});
   platform::HeadlessOptions o;
   std::string error;
@@ -179,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (report.has_value() && report->empty()) __builtin_trap();  // a report left empty
   }
 
-  ResetEverything();
+  ballistics::ResetEverything();
   platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
   return 0;
 }
