@@ -92,18 +92,22 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target $(addsuffix _bench,$(BENCHES))
 	for b in $(BENCHES); do $(BUILD)/bin/$${b}_bench || exit 1; done
 
-# Builds the fuzz targets with clang and gives each a short run over its seed corpus.
+# Builds the fuzz targets with clang and gives each a short run over its seed corpus. A
+# longer run of some: make fuzz FUZZERS="journal_recovery data_folder" FUZZ_SECONDS=600
+# (10 minutes each); a finding is written to $(FUZZ_BUILD)/artifacts/<fuzzer>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file \
-           manual_file menu_file resource_source journal_recovery admin_text
+           manual_file menu_file resource_source journal_recovery admin_text \
+           data_folder
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZERS))
 	for f in $(FUZZERS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/artifacts/$$f && \
 	  $(FUZZ_BUILD)/bin/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f/ \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
 

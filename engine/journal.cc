@@ -75,14 +75,6 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   return crc;
 }
 
-bool SaneName(const std::string& name) {
-  if (name.empty() || name.size() > kFileNameMax || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (c == '/' || c == '\0') return false;
-  }
-  return name != kJournalName;
-}
-
 // The directory of a path as SyncDirectory takes it: without the trailing '/'.
 std::string DirectoryArgument(const std::string& dir) {
   if (dir.empty()) return dir;
@@ -349,7 +341,7 @@ JournalRecovery Discard(const std::string& journal, std::string why) {
     r.error = rc;
     r.file = journal;
   }
-  WriteJournalReport(journal.c_str(), r.detail.c_str());
+  WriteJournalReport(journal.c_str(), "discarded", r.detail.c_str());
   return r;
 }
 
@@ -443,7 +435,9 @@ std::optional<JournalRecovery> ReadJournal(const std::string& path, Journal* jou
   }
   h.Close();
   std::string why;
-  if (!DecodeJournal(bytes, journal, &why)) return Discard(path, why);
+  const bool decoded = IsOldJournal(bytes) ? DecodeOldJournal(bytes, journal, &why)
+                                           : DecodeJournal(bytes, journal, &why);
+  if (!decoded) return Discard(path, why);
   return std::nullopt;
 }
 
@@ -498,7 +492,9 @@ std::optional<JournalRecovery> CheckJournal(const std::string& dir, const Journa
     if (r.offset == 0) status_regions[r.name] = &r;
   }
   // Each file stands as the commit found it or as it leaves it, and nothing else: a
-  // restored backup or another set's file is not the one the journal was written for.
+  // restored backup or another set's file is not the one the journal was written for. A
+  // journal of the previous format holds no identity to check.
+  if (!journal.identified) return std::nullopt;
   for (const JournalFile& f : journal.files) {
     const JournalTarget& t = targets->at(f.name);
     const JournalRegion* status = status_regions.count(f.name) ? status_regions[f.name] : nullptr;
@@ -534,6 +530,14 @@ JournalRecovery ApplyJournal(const std::string& dir, const Journal& journal,
 }
 
 }  // namespace
+
+bool SaneJournalName(const std::string& name) {
+  if (name.empty() || name.size() > kFileNameMax || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\0') return false;
+  }
+  return name != kJournalName;
+}
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
   return Crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
@@ -596,7 +600,7 @@ bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why)
   size_t at = kJournalHeaderSize;
   // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
   auto entry = [&](size_t fixed, std::string* name) {
-    if (body_end - at < 1 || body_end - at < fixed + p[at]) return false;
+    if (body_end - at < 1 || body_end - at < 1 + p[at] + fixed) return false;
     name->assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
     at += 1 + name->size();
     return true;
@@ -611,7 +615,7 @@ bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why)
     f.before.identity = Get64(p + at);
     f.before.sequence = Get32(p + at + 8);
     at += kJournalFileEntrySize - 1;
-    if (!SaneName(f.name) || !names.insert(f.name).second) {
+    if (!SaneJournalName(f.name) || !names.insert(f.name).second) {
       *why = "journal file table entry " + std::to_string(i + 1) + " names no file of the set";
       return false;
     }
@@ -693,6 +697,12 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
     return Failed(rc, journal_name, "journal cannot be emptied");
   }
   NoteCommitSequence(journal.sequence);
+  if (!journal.identified) {
+    out.detail = "journal of the previous format applied: commit " +
+                 std::to_string(journal.sequence) + ", " + std::to_string(out.regions) +
+                 " regions";
+    WriteJournalReport(journal_name.c_str(), "recovered", out.detail.c_str());
+  }
   return out;
 }
 

@@ -54,6 +54,12 @@
 //   9+n     4     length l of the region, 1 to 4096
 //   13+n    l     the bytes
 //
+// The previous format ("FTJRNL" 0x1A 0x01, written by the engine before journals named their
+// set) is the same without the file count and the file table: the regions follow the header
+// at offset 24, each naming its file. Such a journal left by a crash of the previous version
+// is still applied (DecodeOldJournal): its files are the ones its regions name, and as it
+// carries no identity only the checks of a region's file and bounds apply to it.
+//
 // Shared mode writes through and never journals: several programs cannot share one
 // journal without a protocol for it, so crash safety is a single-user promise.
 #ifndef TARNO_ENGINE_JOURNAL_H_
@@ -70,7 +76,9 @@ namespace tarno::engine {
 
 inline constexpr const char* kJournalName = "FTJOURNL.JNL";
 inline constexpr uint8_t kJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x02};
+inline constexpr uint8_t kOldJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x01};
 inline constexpr size_t kJournalHeaderSize = 28;
+inline constexpr size_t kOldJournalHeaderSize = 24;
 inline constexpr size_t kJournalFileEntrySize = 13;     // plus the name
 inline constexpr size_t kJournalRegionHeaderSize = 13;  // plus the name
 inline constexpr size_t kJournalChecksumSize = 4;
@@ -139,6 +147,8 @@ struct JournalRegion {
 
 struct Journal {
   uint32_t sequence = 0;
+  // False for a journal of the previous format: its files carry no identity to check.
+  bool identified = true;
   std::vector<JournalFile> files;
   std::vector<JournalRegion> regions;
 };
@@ -149,6 +159,12 @@ std::string EncodeJournal(const Journal& journal);
 // or not sane. Checks lengths, counts, names, offsets and the checksum; never reads past
 // `bytes`.
 bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why);
+
+// Whether `bytes` begin with the previous format's magic.
+bool IsOldJournal(const std::string& bytes);
+// Decodes a whole journal of the previous format into *journal (identified false, its file
+// table the files its regions name); false with the reason in *why, as DecodeJournal.
+bool DecodeOldJournal(const std::string& bytes, Journal* journal, std::string* why);
 
 // The table entry of the record file at `path` as it stands on disk, named by its base
 // name (for tools and tests that write a journal of their own); false when it cannot be

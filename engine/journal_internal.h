@@ -3,6 +3,7 @@
 #define TARNO_ENGINE_JOURNAL_INTERNAL_H_
 
 #include <cstdint>
+#include <string>
 
 namespace tarno::engine {
 
@@ -22,6 +23,9 @@ void NoteCommitSequence(uint32_t sequence);
 // After the last file of the directory of `name` has closed (single-user mode): removes
 // the journal there when it is empty, so a closed set leaves only its own files.
 void ReleaseJournal(const char* name);
+
+// Whether a journal may name `name`: a plain file name beside it, not the journal itself.
+bool SaneJournalName(const std::string& name);
 
 // Forgets the journals' bookkeeping (registered with the start-up table's test resets).
 void ResetJournalForTest();
