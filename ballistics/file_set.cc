@@ -106,8 +106,7 @@ namespace {
 bool NeverFinishedCreating(const std::string& name, int record_length) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) !=
-      0) {
+  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
     return false;
   }
   int64_t size = -1;

@@ -52,16 +52,6 @@ double LeastTypedPeak(const LoadInputs& in, double needed_kpsi) {
   return 0;
 }
 
-// The text of a number with its decimals, the country's decimal character, no minus sign
-// on a value that shows as 0.
-std::string Fixed(double value, int decimals) {
-  std::string t = support::TrimLeft(support::RealToText(Finite(value), 40, decimals));
-  if (!t.empty() && t[0] == '-' && t.find_first_of("123456789") == std::string::npos) {
-    t.erase(0, 1);
-  }
-  return t;
-}
-
 double Rounded(double value, int decimals) {
   return support::TextToReal(support::RealToText(Finite(value), 40, decimals));
 }
@@ -293,8 +283,21 @@ const char* UnitName(Quantity q, Units units) {
   return units == Units::kStored ? u.stored_unit : u.metric_unit;
 }
 
+std::string FixedText(double value, int decimals) {
+  std::string t = support::TrimLeft(support::RealToText(Finite(value), 40, decimals));
+  if (!t.empty() && t[0] == '-' && t.find_first_of("123456789") == std::string::npos) {
+    t.erase(0, 1);
+  }
+  return t;
+}
+
+std::string SignedText(double value, int decimals) {
+  const std::string t = FixedText(value, decimals);
+  return t[0] != '-' && t.find_first_of("123456789") != std::string::npos ? "+" + t : t;
+}
+
 std::string FigureText(Quantity q, double stored_value, Units units, int width) {
-  const std::string t = Fixed(FigureIn(q, stored_value, units), FigureDecimals(q, units));
+  const std::string t = FixedText(FigureIn(q, stored_value, units), FigureDecimals(q, units));
   return width > 0 ? support::PadText(t, width, false) : t;
 }
 
@@ -359,7 +362,7 @@ std::vector<std::string> NoSolutionLines(const LoadInputs& in, const NoSolution&
       }
       break;
     case NoSolutionReason::kFrictionTooHigh:
-      text = "The friction of " + Fixed(in.friction, 0) + " is too high for " + pressure +
+      text = "The friction of " + FixedText(in.friction, 0) + " is too high for " + pressure +
              ": at most " + std::to_string(why.most_friction) + " gives a solution";
       text += least.empty() ? "." : ", or a peak pressure of at least " + least + ".";
       break;
@@ -396,7 +399,7 @@ std::vector<std::string> LoadSheetLines(const std::string& name, const Load& loa
   input("Bullet weight ......", Quantity::kBulletWeight, in.m);
   input("Charge weight ......", Quantity::kChargeWeight, in.charge);
   input("Bullet diameter ....", Quantity::kDiameter, in.diam);
-  lines.push_back("  Friction ..........." + support::PadText(Fixed(in.friction, 0), 7, false));
+  lines.push_back("  Friction ..........." + support::PadText(FixedText(in.friction, 0), 7, false));
   input("Measured velocity ..", Quantity::kVelocity, in.vel);
   input("  at barrel length .", Quantity::kLength, in.x);
   input("Case length ........", Quantity::kLength, in.case_length);

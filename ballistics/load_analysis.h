@@ -101,6 +101,10 @@ enum class Quantity {
 double FigureIn(Quantity q, double stored_value, Units units);
 int FigureDecimals(Quantity q, Units units);
 const char* UnitName(Quantity q, Units units);
+// A number with its decimals and the country's decimal character, no minus sign on a value
+// that shows as 0; SignedText puts "+" before one above 0.
+std::string FixedText(double value, int decimals);
+std::string SignedText(double value, int decimals);
 // The figure as text, right-aligned in `width` (no padding with 0).
 std::string FigureText(Quantity q, double stored_value, Units units, int width = 0);
 

@@ -5,12 +5,12 @@
 #include "ballistics/calculation.h"
 #include "ballistics/record_commands.h"
 #include "ballistics/record_layout.h"
-#include "screen/field_attributes.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
 #include "fieldedit/picture.h"
 #include "platform/key_event.h"
 #include "platform/video.h"
+#include "screen/field_attributes.h"
 #include "support/dates.h"
 #include "support/modules.h"
 #include "util/edit_legend.h"
@@ -101,8 +101,8 @@ void EditFormField(int k) {
     if (!s.accept) {
       std::string value = VarText(f.var);
       fieldedit::SetCurrentField(static_cast<uint16_t>(s.step));
-      fieldedit::EditField(f.col, f.row, &value, e.type, e.picture, 0,
-                           screen::CurrentFieldAttr(), s.form_window);
+      fieldedit::EditField(f.col, f.row, &value, e.type, e.picture, 0, screen::CurrentFieldAttr(),
+                           s.form_window);
       SetVarText(f.var, value);
       s.step = fieldedit::CurrentField();
       s.last_key = fieldedit::EditExitKey();
@@ -111,8 +111,7 @@ void EditFormField(int k) {
       s.visited = true;
       s.never_edited = false;
       if (s.last_key == key::kF1) {
-        screen::TextWindow* help =
-            s.help != nullptr ? s.help->windows[static_cast<size_t>(k)] : nullptr;
+        screen::TextWindow* help = FormHelpWindow(k);
         const int field_row = s.form_window != nullptr ? s.form_window->row + f.row - 1 : f.row;
         util::ShowEditHelp(help, field_row);
       }
@@ -136,6 +135,11 @@ const std::array<FormField, 32>& FormShownFields() { return kShownFields; }
 void SetFormWindow(screen::TextWindow* window) { State().form_window = window; }
 screen::TextWindow* FormWindow() { return State().form_window; }
 void SetFormHelpSet(const screen::WindowSet* help) { State().help = help; }
+screen::TextWindow* FormHelpWindow(int topic) {
+  const screen::WindowSet* help = State().help;
+  if (help == nullptr || topic < 1 || topic >= screen::kWindowSlots) return nullptr;
+  return help->windows[static_cast<size_t>(topic)];
+}
 void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition lock_keys) {
   State().clock_pos = clock;
   State().lock_pos = lock_keys;

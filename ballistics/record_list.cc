@@ -7,11 +7,11 @@
 #include "ballistics/file_set.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
-#include "screen/field_attributes.h"
 #include "fieldedit/picture.h"
 #include "platform/key_event.h"
 #include "platform/video.h"
 #include "screen/case_tables.h"
+#include "screen/field_attributes.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "support/modules.h"
@@ -184,8 +184,8 @@ std::string Visible(const std::string& text) {
 void Draw() {
   ListState& s = State();
   screen::TextWindow* w = s.window;
-  screen::WindowWrite(fieldedit::EscapeFieldChars(Visible(s.header), screen::IV()),
-                      screen::IV(), 1, 1, w);
+  screen::WindowWrite(fieldedit::EscapeFieldChars(Visible(s.header), screen::IV()), screen::IV(), 1,
+                      1, w);
   for (int k = 0; k < s.lines; ++k) {
     const Slot& slot = s.slots[static_cast<size_t>(k)];
     uint8_t attr = screen::AV();
