@@ -132,7 +132,7 @@ void DrawTable(screen::TextWindow* w, const Side& first, const Side& second, int
   for (int r = 4 + kRows; r < kCurveHeight - 1; ++r) PutRow(w, r, "");
   PutRow(w, kCurveHeight - 2,
          " Velocities in " + std::string(UnitName(Quantity::kVelocity, u)) +
-             "; the difference is the 1st less the 2nd; - where a load has none.",
+             ";  diff is the 1st less the 2nd;  - where a load has none.",
          kCurveUnitAttr);
   PutRow(w, kCurveHeight - 1, "");
   PutRow(w, kCurveHeight, KeyHints(true, "Tab Chart"));
@@ -180,7 +180,7 @@ void DrawChart(screen::TextWindow* w, const Side& first, const Side& second, int
 void RunCompare(const Side& first, const Side& second) {
   int cursor = FirstCursor(first.load.in);
   bool chart = false;
-  screen::TextWindow* w = OpenCurveWindow(kCurveCol, kCurveRow, kCurveWidth, kCurveHeight, kTitle);
+  screen::TextWindow* w = OpenLargeCurveWindow(kTitle);
   RunCurveWindow(
       w, &cursor, kCompareHelp,
       [&] {

@@ -37,7 +37,10 @@ void Cell(uint8_t upper, uint8_t lower, char* ch, char* attr) {
   if (upper == lower) {
     *ch = upper == kPlotBackground ? ' ' : kFullBlock;
     *attr = Attr(kPlotBackground, upper == kPlotBackground ? kPlotText : upper);
-  } else if (lower <= 7) {
+  } else if (upper == kPlotBackground) {
+    *ch = kLowerHalf;
+    *attr = Attr(kPlotBackground, lower);
+  } else if (lower == kPlotBackground || lower <= 7) {
     *ch = kUpperHalf;
     *attr = Attr(lower, upper);
   } else if (upper <= 7) {
@@ -61,13 +64,7 @@ double NiceStepAtLeast(double wanted) {
 
 PlotScale NiceScale(double largest) {
   PlotScale best;
-  if (!(largest > 0.0) || !std::isfinite(largest)) {
-    best.top = 1;
-    best.step = 0.25;
-    best.ticks = 4;
-    return best;
-  }
-  best.top = 0;
+  if (!(largest > 0.0) || !std::isfinite(largest)) return best;
   for (int ticks : {6, 4, 3}) {
     const double step = NiceStepAtLeast(largest / ticks);
     const double top = step * ticks;
@@ -105,13 +102,18 @@ PlotCells RenderPlot(const PlotSpec& spec) {
     }
     if (spec.has_second) {
       const int line = Halves(spec.second[static_cast<size_t>(c)], spec.scale);
-      if (line > 0)
-        canvas[static_cast<size_t>(c)][static_cast<size_t>(line - 1)] = kPlotSecondCurve;
+      const int before = c > 0 ? Halves(spec.second[static_cast<size_t>(c - 1)], spec.scale) : 0;
+      // A steep rise is drawn as a stroke, not as points apart.
+      const int from = before > 0 ? std::min(before + 1, line) : line;
+      const int to = before > 0 ? std::max(before - 1, line) : line;
+      for (int h = from; line > 0 && h <= to; ++h) {
+        canvas[static_cast<size_t>(c)][static_cast<size_t>(h - 1)] = kPlotSecondCurve;
+      }
     }
   }
 
   PlotCells out;
-  const int rows_per_tick = kPlotRows / std::max(1, spec.scale.ticks);
+  const int rows_per_tick = spec.scale.ticks > 0 ? kPlotRows / spec.scale.ticks : 0;
   const char text_attr = Attr(kPlotBackground, kPlotText);
   const char axis_attr = Attr(kPlotBackground, kPlotAxis);
   for (int r = 0; r < kPlotRows; ++r) {

@@ -33,17 +33,18 @@ inline constexpr uint8_t kPlotCursor = 15;       // white
 inline constexpr uint8_t kPlotMarker = 14;       // yellow
 
 struct PlotScale {
-  double top = 1;   // value at the top of the chart
-  double step = 1;  // between labelled values
-  int ticks = 1;    // labelled values above 0
+  double top = 0;   // value at the top of the chart; 0: nothing to show, no labels
+  double step = 0;  // between labelled values
+  int ticks = 0;    // labelled values above 0
 };
 // The smallest round top at or above `largest` with 3, 4 or 6 labelled steps of 1, 2, 2.5
-// or 5 times a power of ten; 0 or less (nothing to show) gives a top of 1.
+// or 5 times a power of ten; 0 or less (nothing to show) gives the empty scale.
 PlotScale NiceScale(double largest);
 
 struct PlotSpec {
   PlotScale scale;
-  // Column values in the shown units; 0 or less leaves the column empty.
+  // Column values in the shown units; 0 or less leaves the column empty. The second curve
+  // is a line: each column joins its value to the one before.
   std::array<double, kPlotColumns> first{};
   bool has_second = false;
   std::array<double, kPlotColumns> second{};

@@ -33,6 +33,8 @@ Units SettingsUnits() {
 }
 
 constexpr int kLabelledBarrels[7] = {1, 5, 10, 15, 20, 25, 30};
+// The record form's frame: double lines all round.
+constexpr screen::BorderChars kDoubleBorder = {205, 187, 186, 188, 205, 200, 186, 201};
 
 }  // namespace
 
@@ -52,8 +54,9 @@ void SetCurveUnits(Units units) {
 
 bool CurveUnitsChanged() { return CurveUnits() != SettingsUnits(); }
 
-screen::TextWindow* OpenCurveWindow(int col, int row, int width, int height,
-                                    std::string_view title) {
+namespace {
+
+screen::WindowDefinition CurveDefinition(int col, int row, int width, int height) {
   screen::WindowDefinition def;
   def.col = static_cast<int16_t>(col);
   def.row = static_cast<int16_t>(row);
@@ -61,15 +64,35 @@ screen::TextWindow* OpenCurveWindow(int col, int row, int width, int height,
   def.height = static_cast<uint8_t>(height);
   def.fill_attr = kCurveFillAttr;
   def.border_attr = kCurveBorderAttr;
-  def.shadow_attr = kCurveShadowAttr;
   def.border = screen::kSingleBorder;
   def.title_pos = 1;
+  return def;
+}
+
+}  // namespace
+
+screen::TextWindow* OpenLargeCurveWindow(std::string_view title) {
+  screen::WindowDefinition def = CurveDefinition(kCurveCol, kCurveRow, kCurveWidth, kCurveHeight);
+  def.border = kDoubleBorder;
+  return screen::OpenWindow(def, title);
+}
+
+screen::TextWindow* OpenCurveBox(int col, int row, int width, int height, std::string_view title) {
+  screen::WindowDefinition def = CurveDefinition(col, row, width, height);
+  def.shadow_attr = kCurveShadowAttr;
   return screen::OpenWindow(def, title);
 }
 
 RowText& RowText::Add(std::string_view text, uint8_t attr) {
   chars_.append(text);
   attrs_.append(text.size(), static_cast<char>(attr));
+  return *this;
+}
+
+RowText& RowText::AddCells(std::string_view chars, std::string_view attrs) {
+  chars_.append(chars);
+  attrs_.append(attrs.substr(0, chars.size()));
+  attrs_.resize(chars_.size(), static_cast<char>(kCurveFillAttr));
   return *this;
 }
 
@@ -92,9 +115,8 @@ void PutRow(screen::TextWindow* w, int row, std::string_view text, uint8_t attr)
 
 void PutChart(screen::TextWindow* w, const PlotCells& chart) {
   for (size_t i = 0; i < chart.chars.size(); ++i) {
-    screen::WindowWriteCells(kChartCol, kChartRow + static_cast<int>(i),
-                             static_cast<int>(chart.chars[i].size()), chart.chars[i],
-                             chart.attrs[i], w);
+    PutRow(w, kChartRow + static_cast<int>(i),
+           RowText().To(kChartCol).AddCells(chart.chars[i], chart.attrs[i]));
   }
 }
 

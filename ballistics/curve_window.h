@@ -33,24 +33,26 @@ inline constexpr uint8_t kCurveShadowAttr = 0x08;   // dark grey
 inline constexpr uint8_t kCurveHeadingAttr = 0x1E;  // the load's name, the reason
 inline constexpr uint8_t kCurveUnitAttr = 0x1B;     // units and key hints, light cyan
 
-// The large windows stand where the record form's fields are: 76 x 18 cells from screen
-// column 3, row 5, framed, with a shadow.
-inline constexpr int kCurveCol = 3;
+// The large windows cover the record form exactly (78 x 18 cells from screen column 2,
+// row 5, with a double frame and no shadow); the small ones stand over it with a
+// single-line frame and a shadow.
+inline constexpr int kCurveCol = 2;
 inline constexpr int kCurveRow = 5;
-inline constexpr int kCurveWidth = 76;
+inline constexpr int kCurveWidth = 78;
 inline constexpr int kCurveHeight = 18;
 inline constexpr int kChartRow = 3;  // the chart's first row inside the window
-inline constexpr int kChartCol = 2;
+inline constexpr int kChartCol = 3;
 
-// A hidden window in the curve windows' colours with a single-line frame and a shadow;
-// null when it cannot be opened.
-screen::TextWindow* OpenCurveWindow(int col, int row, int width, int height,
-                                    std::string_view title);
+// A hidden window in the curve windows' colours; null when it cannot be opened.
+screen::TextWindow* OpenLargeCurveWindow(std::string_view title);
+screen::TextWindow* OpenCurveBox(int col, int row, int width, int height, std::string_view title);
 
 // A row of text made of parts in their own colours.
 class RowText {
  public:
   RowText& Add(std::string_view text, uint8_t attr = kCurveFillAttr);
+  // Cells with an attribute each (attrs as long as chars).
+  RowText& AddCells(std::string_view chars, std::string_view attrs);
   // Blanks up to the column (from 1), when the row is not there yet.
   RowText& To(int col);
   const std::string& chars() const { return chars_; }
@@ -62,7 +64,7 @@ class RowText {
 // Writes the row at (1, row) of the window, padded with blanks to the window's width.
 void PutRow(screen::TextWindow* w, int row, const RowText& text);
 void PutRow(screen::TextWindow* w, int row, std::string_view text, uint8_t attr = kCurveFillAttr);
-// Writes the chart from window row kChartRow.
+// Writes the chart from window row kChartRow, column kChartCol, each row whole.
 void PutChart(screen::TextWindow* w, const PlotCells& chart);
 
 // The chart's barrel labels and unit in these units.

@@ -39,7 +39,7 @@ void ShowWhyNoSolution() {
   for (Units u : {Units::kStored, Units::kMetric}) {
     lines = std::max(lines, NoSolutionLines(in, why, u, kTextWidth).size());
   }
-  screen::TextWindow* w = OpenCurveWindow(kCol, kRow, kWidth, static_cast<int>(lines) + 4, kTitle);
+  screen::TextWindow* w = OpenCurveBox(kCol, kRow, kWidth, static_cast<int>(lines) + 4, kTitle);
   RunCurveWindow(w, nullptr, kWhyNoSolutionHelp, [&] { Draw(w, in, why); });
   screen::CloseWindow(&w);
 }

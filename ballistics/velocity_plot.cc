@@ -78,7 +78,7 @@ void Draw(screen::TextWindow* w, const Load& load, int cursor) {
 void ShowVelocityPlot() {
   const Load load = CurrentLoad();
   int cursor = FirstCursor(load.in);
-  screen::TextWindow* w = OpenCurveWindow(kCurveCol, kCurveRow, kCurveWidth, kCurveHeight, kTitle);
+  screen::TextWindow* w = OpenLargeCurveWindow(kTitle);
   RunCurveWindow(w, &cursor, kVelocityPlotHelp, [&] { Draw(w, load, cursor); });
   screen::CloseWindow(&w);
 }
