@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ballistics/file_set.h"
+#include "ballistics/load_windows.h"
 #include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "ballistics/record_list.h"
@@ -560,14 +561,17 @@ void RunProcedure(int number) {
       case kProcEdit:
         EditRecord();
         Reposition();
+        ShowWhyNoSolutionAfterForm();
         break;
       case kProcAdd:
         AddOrCopyRecord('A');
         Reposition();
+        ShowWhyNoSolutionAfterForm();
         break;
       case kProcCopy:
         AddOrCopyRecord('C');
         Reposition();
+        ShowWhyNoSolutionAfterForm();
         break;
       case kProcDelete:
         DeleteCurrentRecord();
@@ -586,6 +590,7 @@ void RunProcedure(int number) {
         if (s.hooks.switch_layout != nullptr) s.hooks.switch_layout();
         break;
       default:
+        if (RunLoadWindow(number)) break;
         if (number > kProcSelectFile && number <= kProcSelectFile + 16) {
           const int file = number - kProcSelectFile;
           s.record.current_file = file > kFileCount ? 1 : file;

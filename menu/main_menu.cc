@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ballistics/load_windows.h"
 #include "ballistics/record_commands.h"
 #include "ballistics/record_form.h"
 #include "fieldedit/field_edit.h"
@@ -143,7 +144,7 @@ int ProcedureOfKey(screen::KeyCode k, bool bar) {
     case key::kCtrlRight:
       return ballistics::kProcNext;
     default:
-      return 0;
+      return ballistics::LoadWindowProcedure(k);
   }
 }
 
