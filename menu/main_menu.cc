@@ -395,6 +395,7 @@ void RunMainMenu() {
   }
 
   WriteBackSettings();
+  ballistics::WriteBackCurveUnits();
   ballistics::SetProcedureHooks({});
   ballistics::SetFormWindow(nullptr);
   ballistics::SetFormHelpSet(nullptr);

@@ -183,18 +183,21 @@ TEST_F(ShippedResourcesTest, NothingCoversRowOneOrAField) {
   EXPECT_EQ(fth_.desktop_fill_attr, men_.desktop_fill_attr);
 }
 
+// Help 1 ... 10 are the form's fields' and stand clear of their field; 11 ... 16 are the
+// curve windows'.
 TEST_F(ShippedResourcesTest, HelpWindowsOneToTenStandClearOfTheirField) {
   std::set<int> numbers;
   const std::vector<Field> fields = FormFields();
   for (const screen::WindowSpec& w : fth_.windows) {
     numbers.insert(w.def.number);
     ASSERT_GE(w.def.number, 1);
-    ASSERT_LE(w.def.number, 10);
+    ASSERT_LE(w.def.number, 16);
     EXPECT_FALSE(w.items.empty());
+    if (w.def.number > 10) continue;
     EXPECT_FALSE(Outer(w.def).Overlaps(FieldRect(fields[w.def.number - 1])))
         << "help " << int{w.def.number} << " covers " << fields[w.def.number - 1].name;
   }
-  EXPECT_EQ(numbers.size(), 10u);
+  EXPECT_EQ(numbers.size(), 16u);
 }
 
 TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
@@ -225,7 +228,8 @@ TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
       }
     }
   }
-  EXPECT_EQ(procedures, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13}));
+  EXPECT_EQ(procedures,
+            (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20, 21, 22, 23, 24, 25}));
   EXPECT_TRUE(quit);
   EXPECT_EQ(visited.size(), men_.menus.size());  // no menu is out of reach
 }
