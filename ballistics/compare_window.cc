@@ -92,6 +92,19 @@ RowText Names(const Side& first, const Side& second, bool swatches) {
   return row;
 }
 
+// Each of the table's three groups is 25 cells: barrel 4, the two velocities 7 each and the
+// difference 7, so the three fill the window's 76 inner columns less one.
+constexpr int kDifferenceWidth = 7;
+
+// The difference with a blank before it: in whole units when its decimal has no room (a
+// metric difference of 1000 m/s or more).
+std::string DifferenceText(const CompareRow& row, int decimals) {
+  if (row.first_empty || row.second_empty) return "-";
+  std::string t = SignedText(row.difference, decimals);
+  if (static_cast<int>(t.size()) >= kDifferenceWidth) t = SignedText(row.difference, 0);
+  return t;
+}
+
 void DrawTable(screen::TextWindow* w, const Side& first, const Side& second, int cursor) {
   const Units u = CurveUnits();
   const int decimals = FigureDecimals(Quantity::kVelocity, u);
@@ -100,10 +113,10 @@ void DrawTable(screen::TextWindow* w, const Side& first, const Side& second, int
   PutRow(w, 2, "");
   RowText head;
   for (int g = 0; g < 3; ++g) {
-    head.Add(u == Units::kStored ? "  in." : "   mm", kCurveUnitAttr)
+    head.Add(u == Units::kStored ? " in." : "  mm", kCurveUnitAttr)
         .Add(support::PadText("1st", 7, false), kFirstAttr)
         .Add(support::PadText("2nd", 7, false), kSecondAttr)
-        .Add(support::PadText("diff", 6, false), kCurveUnitAttr);
+        .Add(support::PadText("diff", 7, false), kCurveUnitAttr);
   }
   PutRow(w, 3, head);
   constexpr int kRows = kBarrelSteps / 3;
@@ -114,17 +127,15 @@ void DrawTable(screen::TextWindow* w, const Side& first, const Side& second, int
       const bool at_cursor = row.barrel == cursor;
       auto attr = [&](uint8_t a) { return at_cursor ? kCursorRowAttr : a; };
       const std::string barrel = u == Units::kStored
-                                     ? support::PadText(std::to_string(row.barrel), 4, false) + "\""
-                                     : FigureText(Quantity::kBarrel, row.barrel, u, 5);
+                                     ? support::PadText(std::to_string(row.barrel), 3, false) + "\""
+                                     : FigureText(Quantity::kBarrel, row.barrel, u, 4);
       auto value = [&](bool empty, double v) {
         return support::PadText(empty ? "-" : FixedText(v, decimals), 7, false);
       };
       line.Add(barrel, attr(kCurveUnitAttr))
           .Add(value(row.first_empty, row.first), attr(kCurveFillAttr))
           .Add(value(row.second_empty, row.second), attr(kCurveFillAttr))
-          .Add(support::PadText(
-                   row.first_empty || row.second_empty ? "-" : SignedText(row.difference, decimals),
-                   6, false),
+          .Add(support::PadText(DifferenceText(row, decimals), kDifferenceWidth, false),
                attr(kCurveHeadingAttr));
     }
     PutRow(w, 3 + r, line);

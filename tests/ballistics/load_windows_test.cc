@@ -194,9 +194,9 @@ TEST_F(LoadWindowsTest, CompareTableChartAndTheLoadComparedLast) {
   const Expected rifle = Independent(Load308()), pistol = Independent(Load45Acp());
   auto velocity = [](const Expected& e, int n) { return std::stoi(e.v[n - 1]); };
   const int diff3 = velocity(rifle, 3) - velocity(pistol, 3);
-  EXPECT_TRUE(Shown(2, "   3\"  " + rifle.v[2] + "  " + pistol.v[2] + " " + Fmt("%+5.0f", diff3)))
+  EXPECT_TRUE(Shown(2, "  3\"  " + rifle.v[2] + "  " + pistol.v[2] + "  " + Fmt("%+5.0f", diff3)))
       << g_screens[2];
-  EXPECT_TRUE(Shown(2, "   1\"      -  " + pistol.v[0] + "     -"));
+  EXPECT_TRUE(Shown(2, "  1\"      -  " + pistol.v[0] + "      -"));
   EXPECT_TRUE(Shown(3, "Barrel 24 in:  2650 and " + std::to_string(velocity(pistol, 24)) +
                            " ft/s, difference " +
                            Fmt("%+.0f", velocity(rifle, 24) - velocity(pistol, 24))))
