@@ -13,13 +13,13 @@ SHELL := bash
 # a build with nothing to do says nothing.
 CMAKE_BUILD = cmake --build $(1) -j $(JOBS) $(2) | sed -u '/^\[ *[0-9]*%\] Built target /d'
 
-.PHONY: all deps build build-asan run test test-plain test-asan bench fuzz clean
+.PHONY: all deps build build-asan run install deb test test-plain test-asan bench fuzz clean
 
 all: build
 
 # What a fresh Debian machine lacks is installed first (as root), or named.
 BUILD_DEPS := cmake g++ libgtest-dev
-TEST_DEPS  := tmux procps
+TEST_DEPS  := tmux procps groff-base dpkg-dev file
 BENCH_DEPS := libsqlite3-dev libncurses-dev
 deps:
 	@scripts/ensure-deps $(BUILD_DEPS)
@@ -37,6 +37,23 @@ run: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources)
 	@mkdir -p $(DATA_DIR)
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
+
+# Builds what an install needs (not the tests) and installs it under PREFIX: the programs
+# in bin/, their menu, window, help and manual files in share/tarno/, the man pages in
+# share/man/man1/, the documentation in share/doc/tarno/. All the files or none: a
+# PREFIX that cannot be written is named and nothing is installed.
+PREFIX ?= /usr/local
+install: deps $(BUILD)/CMakeCache.txt
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno_installable)
+	@scripts/install $(BUILD) $(PREFIX)
+
+# The Debian package of the build, $(BUILD)/package/tarno_VERSION_ARCH.deb, checked by
+# lintian (an error fails the target). Install it with apt install ./build/package/tarno_*.deb.
+PACKAGE_DEPS := dpkg-dev file lintian
+deb: build
+	@scripts/ensure-deps $(PACKAGE_DEPS)
+	@cd $(BUILD) && cpack -G DEB | { grep -v '^CPack: - [IR]' || true; }
+	lintian --fail-on error $(BUILD)/package/tarno_*.deb 2>&1 | { grep -v 'root privileges' || true; }
 
 # Builds and runs every test: once as built, once under AddressSanitizer and UBSan. The
 # last line is the verdict over both.

@@ -169,6 +169,11 @@ std::string BuildFileSearchPath(const char* ftpath, const char* path,
   return out;
 }
 
+std::string ProcessFileSearchPath(const std::string& program_dir) {
+  return BuildFileSearchPath(std::getenv("FTPATH"), std::getenv("PATH"), program_dir,
+                             platform::InstalledDataDir());
+}
+
 void ReleaseSharedSpace() {
   SharedSpaceModule& s = State();
   support::SetSharedSpace(nullptr);
@@ -189,9 +194,7 @@ void SharedSpaceModuleWork() {
   FindProgramPath();
   InitSharedSpace(located.block, located.created);
   platform::RegisterExitRoutine("shared space", ReleaseSharedSpace);
-  support::SetFileSearchPath(BuildFileSearchPath(std::getenv("FTPATH"), std::getenv("PATH"),
-                                                 support::ProgramPath().dir,
-                                                 platform::InstalledDataDir()));
+  support::SetFileSearchPath(ProcessFileSearchPath(support::ProgramPath().dir));
 }
 
 }  // namespace tarno::app

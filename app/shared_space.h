@@ -54,6 +54,10 @@ void FindProgramPath();
 std::string BuildFileSearchPath(const char* ftpath, const char* path,
                                 const std::string& program_dir, const std::string& data_dir);
 
+// The file search path of this process: BuildFileSearchPath of FTPATH, PATH, the given
+// program directory and the installed data directory beside it.
+std::string ProcessFileSearchPath(const std::string& program_dir);
+
 // Frees a block this program created; leaves an inherited one to its parent.
 void ReleaseSharedSpace();
 

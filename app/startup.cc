@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/entry_checks.h"
+#include "app/main_loop.h"
 #include "app/shared_space.h"
 #include "ballistics/file_set.h"
 #include "ballistics/record_commands.h"
@@ -9,7 +10,6 @@
 #include "fieldedit/field_edit.h"
 #include "fieldedit/message_box.h"
 #include "manual/manual_file.h"
-#include "menu/main_menu.h"
 #include "menu/menu_file.h"
 #include "platform/exit.h"
 #include "platform/video.h"
@@ -85,7 +85,7 @@ void RunProgram() {
       platform::SetHangupHook(CloseFilesOnFatal);
       ballistics::InitApplicationState();
       manual::LoadManual("TARNO.MAN");
-      menu::RunMainMenu();
+      RunMainLoop();
       platform::SetHangupHook(nullptr);
       CloseFilesBehindWindow();
     } else {

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
-#include "screen/sound.h"
-#include "screen/text_window.h"
 #include "support/numbers.h"
 #include "support/strings.h"
 
@@ -19,7 +16,7 @@ bool Finite(std::initializer_list<double> values) {
   return true;
 }
 
-struct FieldCheck {
+struct FieldRule {
   int var;
   bool (*fails)(int var);
   const char* message;
@@ -29,7 +26,7 @@ bool NotPositive(int var) { return !(VarNumber(var) > 0.0); }
 bool Negative(int var) { return VarNumber(var) < 0.0; }
 bool Blank(int var) { return support::IsBlankText(VarText(var)); }
 
-constexpr FieldCheck kChecks[10] = {
+constexpr FieldRule kRules[10] = {
     {kVarName, Blank, "enter a name for the calculation"},
     {kVarPeak, NotPositive, "enter non-zero peak pressure"},
     {kVarM, NotPositive, "enter bullet weight"},
@@ -125,13 +122,11 @@ void CalculateVelocities() {
   }
 }
 
-bool CheckInputField(int field) {
-  if (field < 1 || field > 10) return true;
-  const FieldCheck& c = kChecks[field - 1];
-  if (c.fails == nullptr || !c.fails(c.var)) return true;
-  screen::BeepKind(1);
-  screen::ShowBanner(FormWindow(), c.message);
-  return false;
+FieldCheckResult CheckInputField(int field) {
+  if (field < 1 || field > 10) return {};
+  const FieldRule& rule = kRules[field - 1];
+  if (rule.fails == nullptr || !rule.fails(rule.var)) return {};
+  return {false, rule.message};
 }
 
 }  // namespace tarno::ballistics

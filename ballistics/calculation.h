@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace tarno::ballistics {
 
@@ -61,9 +62,15 @@ LoadInputs ReadLoadInputs();
 // Reads the inputs from the variables and writes A, B and V1 ... V30. Draws nothing.
 void CalculateVelocities();
 
-// The input check of form field 1 ... 10 of page 1. On failure: the error tone and the
-// field's message in the banner, away from the form window. True when the field passed.
-bool CheckInputField(int field);
+// The verdict of an input check: passed, or refused with the field's message.
+struct FieldCheckResult {
+  bool passed = true;
+  std::string_view message;
+};
+
+// The input check of form field 1 ... 10 of page 1, on the variables as they stand. Draws
+// nothing: the form shows a refusal.
+FieldCheckResult CheckInputField(int field);
 
 }  // namespace tarno::ballistics
 

@@ -26,9 +26,9 @@ namespace {
 
 constexpr char kTitle[] = " Compare Two Loads ";
 constexpr double kMessageSeconds = 4.0;
-constexpr uint8_t kFirstAttr = 0x1B;   // light cyan, as the first curve
-constexpr uint8_t kSecondAttr = 0x1E;  // yellow, as the second
-constexpr uint8_t kCursorRowAttr = 0x71;
+constexpr uint8_t kFirstAttr = screen::kLightCyanOnBlue;  // as the first curve
+constexpr uint8_t kSecondAttr = screen::kYellowOnBlue;     // as the second
+constexpr uint8_t kCursorRowAttr = screen::kBlueOnGrey;
 
 struct CompareState {
   int32_t second_record = 0;  // the load picked last, 0: none
@@ -52,15 +52,19 @@ struct Side {
 // when the comparison is done with the other records.
 class KeepCurrentRecord {
  public:
-  explicit KeepCurrentRecord(int file) : file_(file), state_(FileStateOf(file)) {
+  explicit KeepCurrentRecord(int file)
+      : file_(file),
+        current_record_(FileStateOf(file).current_record),
+        has_record_(FileStateOf(file).has_record),
+        last_key_(FileStateOf(file).last_key) {
     std::memcpy(image_.data(), RecordBuffer(), image_.size());
   }
   ~KeepCurrentRecord() {
     std::memcpy(RecordBuffer(), image_.data(), image_.size());
     FileState& f = FileStateOf(file_);
-    f.current_record = state_.current_record;
-    f.has_record = state_.has_record;
-    f.last_key = state_.last_key;
+    f.current_record = current_record_;
+    f.has_record = has_record_;
+    f.last_key = last_key_;
     if (f.has_record) PositionIndex(file_, f.current_record, BuildIndexKey(file_, f.current_index));
   }
   KeepCurrentRecord(const KeepCurrentRecord&) = delete;
@@ -68,7 +72,9 @@ class KeepCurrentRecord {
 
  private:
   int file_;
-  FileState state_;
+  int32_t current_record_;
+  bool has_record_;
+  std::string last_key_;
   std::array<uint8_t, kRecordLength> image_{};
 };
 

@@ -57,16 +57,14 @@ bool CurveUnitsChanged() { return CurveUnits() != SettingsUnits(); }
 namespace {
 
 screen::WindowDefinition CurveDefinition(int col, int row, int width, int height) {
-  screen::WindowDefinition def;
-  def.col = static_cast<int16_t>(col);
-  def.row = static_cast<int16_t>(row);
-  def.width = static_cast<uint8_t>(width);
-  def.height = static_cast<uint8_t>(height);
-  def.fill_attr = kCurveFillAttr;
-  def.border_attr = kCurveBorderAttr;
-  def.border = screen::kSingleBorder;
-  def.title_pos = 1;
-  return def;
+  return {.col = col,
+          .row = row,
+          .width = width,
+          .height = height,
+          .fill_attr = kCurveFillAttr,
+          .border_attr = kCurveBorderAttr,
+          .border = screen::kSingleBorder,
+          .title_pos = screen::kTitleTopCentre};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "ballistics/curve_plot.h"
 #include "ballistics/load_analysis.h"
+#include "screen/colours.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 
@@ -27,11 +28,11 @@ void SetCurveUnits(Units units);
 bool CurveUnitsChanged();
 
 // Colours of the windows.
-inline constexpr uint8_t kCurveFillAttr = 0x1F;     // white on blue
-inline constexpr uint8_t kCurveBorderAttr = 0x1E;   // yellow on blue
-inline constexpr uint8_t kCurveShadowAttr = 0x08;   // dark grey
-inline constexpr uint8_t kCurveHeadingAttr = 0x1E;  // the load's name, the reason
-inline constexpr uint8_t kCurveUnitAttr = 0x1B;     // units and key hints, light cyan
+inline constexpr uint8_t kCurveFillAttr = screen::kWhiteOnBlue;
+inline constexpr uint8_t kCurveBorderAttr = screen::kYellowOnBlue;
+inline constexpr uint8_t kCurveShadowAttr = screen::kShadowColour;
+inline constexpr uint8_t kCurveHeadingAttr = screen::kYellowOnBlue;  // the load's name, the reason
+inline constexpr uint8_t kCurveUnitAttr = screen::kLightCyanOnBlue;  // units and key hints
 
 // The large windows cover the record form exactly (78 x 18 cells from screen column 2,
 // row 5, with a double frame and no shadow); the small ones stand over it with a

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
@@ -48,27 +47,9 @@ static_assert(kKeyBufferChars == 41, "the engine's longest key");
 
 bool ValidFile(int file) { return file >= 1 && file <= kFileCount; }
 
-void CloseIndex(engine::IndexFile*& index) {
-  if (index == nullptr) return;
-  engine::CloseIndexFile(*index);
-  delete index;
-  index = nullptr;
-}
-
-void CloseData(engine::DataFile*& data) {
-  if (data == nullptr) return;
-  engine::CloseDataFile(*data);
-  delete data;
-  data = nullptr;
-}
-
 void ResetFileSet() {
   // Records left open by a test are dropped, not closed: the engine may be gone already.
-  for (FileState& f : State().files) {
-    delete f.data;
-    for (engine::IndexFile*& i : f.indexes) delete i;
-    f = FileState();
-  }
+  for (FileState& f : State().files) f = FileState();
   State().files_open = false;
 }
 
@@ -82,7 +63,7 @@ FileState& FileStateOf(int file) { return State().files[ValidFile(file) ? file -
 
 engine::IndexFile* IndexOf(int file, int index) {
   if (!ValidFile(file) || index < 1 || index > kMaxIndexes) return nullptr;
-  return FileStateOf(file).indexes[index - 1];
+  return FileStateOf(file).indexes[static_cast<size_t>(index - 1)].get();
 }
 
 engine::IndexFile* CurrentIndexOf(int file) {
@@ -115,6 +96,25 @@ bool NeverFinishedCreating(const std::string& name, int record_length) {
   return too_short;
 }
 
+// Opens (or, with create, creates) every index of the file; false at the first that
+// fails, which holds no file and so is dropped without closing.
+bool OpenIndexes(const FileSpec& spec, const std::string& prefix, bool create, FileState* f) {
+  for (int k = 0; k < kMaxIndexes; ++k) {
+    const IndexSpec& ix = spec.indexes[k];
+    if (ix.key_length == 0) continue;
+    auto index = std::make_unique<engine::IndexFile>();
+    const std::string name = prefix + ix.file_name;
+    if (create) {
+      engine::CreateIndexFile(*index, name.c_str(), ix.key_length, ix.allow_duplicates);
+    } else {
+      engine::OpenIndexFile(*index, name.c_str(), ix.key_length, ix.allow_duplicates);
+    }
+    if (!engine::EngineOk()) return false;
+    f->indexes[static_cast<size_t>(k)] = std::move(index);
+  }
+  return true;
+}
+
 }  // namespace
 
 void OpenFileSet() {
@@ -127,7 +127,7 @@ void OpenFileSet() {
   for (int n = 1; n <= kFileCount && open; ++n) {
     const FileSpec& spec = FileSpecOf(n);
     FileState& f = FileStateOf(n);
-    f.data = new engine::DataFile();
+    f.data = std::make_unique<engine::DataFile>();
     const std::string data_name = prefix + spec.data_name;
     bool opened = false;
     bool refused = false;  // another program holds the file
@@ -137,19 +137,7 @@ void OpenFileSet() {
       refused = !opened && engine::EngineError() == platform::kDosAccessDenied;
     }
     if (opened) {
-      for (int k = 0; k < kMaxIndexes && open; ++k) {
-        const IndexSpec& ix = spec.indexes[k];
-        if (ix.key_length == 0) continue;
-        f.indexes[k] = new engine::IndexFile();
-        const std::string name = prefix + ix.file_name;
-        engine::OpenIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
-        open = engine::EngineOk();
-        // An index that did not open holds no file: drop the record without closing.
-        if (!open) {
-          delete f.indexes[k];
-          f.indexes[k] = nullptr;
-        }
-      }
+      open = OpenIndexes(spec, prefix, false, &f);
     } else if (refused) {
       // Another program holds the file: nothing of the set is made again.
       open = false;
@@ -157,18 +145,7 @@ void OpenFileSet() {
       // The indexes first, the data file last: a set whose data file exists always has its
       // indexes, even when the program is stopped in the middle of creating it, and a stop
       // before the data file exists leaves a set that is simply created again.
-      for (int k = 0; k < kMaxIndexes && open; ++k) {
-        const IndexSpec& ix = spec.indexes[k];
-        if (ix.key_length == 0) continue;
-        f.indexes[k] = new engine::IndexFile();
-        const std::string name = prefix + ix.file_name;
-        engine::CreateIndexFile(*f.indexes[k], name.c_str(), ix.key_length, ix.allow_duplicates);
-        open = engine::EngineOk();
-        if (!open) {
-          delete f.indexes[k];
-          f.indexes[k] = nullptr;
-        }
-      }
+      open = OpenIndexes(spec, prefix, true, &f);
       if (open) {
         engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
         open = engine::EngineOk();
@@ -176,10 +153,7 @@ void OpenFileSet() {
     } else {
       open = false;
     }
-    if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) {
-      delete f.data;
-      f.data = nullptr;
-    }
+    if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) f.data.reset();
   }
   s.files_open = open;
   if (!open) CloseFileSet();
@@ -188,8 +162,12 @@ void OpenFileSet() {
 void CloseFileSet() {
   for (int n = 1; n <= kFileCount; ++n) {
     FileState& f = FileStateOf(n);
-    CloseData(f.data);
-    for (engine::IndexFile*& index : f.indexes) CloseIndex(index);
+    if (f.data != nullptr) engine::CloseDataFile(*f.data);
+    f.data.reset();
+    for (std::unique_ptr<engine::IndexFile>& index : f.indexes) {
+      if (index != nullptr) engine::CloseIndexFile(*index);
+      index.reset();
+    }
     f.current_record = 0;
     f.has_record = false;
   }
@@ -204,7 +182,7 @@ void CommitFileSet() {
   engine::CommitEngineFiles();
 }
 
-void LoadCurrentRecord(int file) {
+bool LoadCurrentRecord(int file) {
   FileState& f = FileStateOf(file);
   if (f.data == nullptr) {
     f.has_record = false;
@@ -219,10 +197,8 @@ void LoadCurrentRecord(int file) {
     }
     if (!engine::EngineOk() || engine::UsedRecordCount(*f.data) <= 0) f.has_record = false;
   }
-  if (!f.has_record) {
-    ClearRecordVariables();
-    ShowRecordForm(file, 1);
-  }
+  if (!f.has_record) ClearRecordVariables();
+  return f.has_record;
 }
 
 void StoreCurrentRecord(int file) {

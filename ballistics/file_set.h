@@ -3,12 +3,13 @@
 // record between the file and the variables (ballistics/record_layout.h).
 //
 // Files are numbered from 1 and indexes from 1; this application has one file with one
-// index. The application allocates the engine's DataFile and IndexFile records itself and
-// frees them when it closes them.
+// index. The file set owns the engine's DataFile and IndexFile records of its open files.
 #ifndef TARNO_BALLISTICS_FILE_SET_H_
 #define TARNO_BALLISTICS_FILE_SET_H_
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,15 @@ inline constexpr int kFileCount = 1;
 inline constexpr int kMaxIndexes = 1;
 inline constexpr int kKeyBufferChars = 41;  // the longest key any index can hold
 inline constexpr int32_t kMaxRecords = 0x7FFFFFFE;
+
+// A key buffer the engine may write a whole key into.
+struct KeyBuffer {
+  char text[kKeyBufferChars + 1] = {};
+  explicit KeyBuffer(std::string_view key = {}) {
+    key.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
+  }
+  std::string str() const { return text; }
+};
 
 struct IndexSpec {
   const char* file_name = "";
@@ -42,8 +52,8 @@ struct FileSpec {
 };
 
 struct FileState {
-  engine::DataFile* data = nullptr;
-  engine::IndexFile* indexes[kMaxIndexes] = {};
+  std::unique_ptr<engine::DataFile> data;
+  std::array<std::unique_ptr<engine::IndexFile>, kMaxIndexes> indexes;
   int32_t current_record = 0;  // 0 = none
   bool has_record = false;
   int current_index = 1;
@@ -78,8 +88,9 @@ bool FilesOpen();
 void CommitFileSet();
 
 // Reads the current record into the variables when the file has one; when that fails or
-// the file holds no records the has-record flag is cleared and the variables cleared.
-void LoadCurrentRecord(int file);
+// the file holds no records the has-record flag and the variables are cleared. Answers
+// whether a record was loaded. Draws nothing.
+bool LoadCurrentRecord(int file);
 // Writes the variables back under the current record number, when there is one.
 void StoreCurrentRecord(int file);
 // Adds the variables as a new record (link set to 0) and makes it the current record.

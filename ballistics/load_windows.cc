@@ -25,28 +25,28 @@ int LoadWindowProcedure(uint8_t key) {
   }
 }
 
-bool RunLoadWindow(int procedure) {
+void RunLoadWindow(int procedure) {
   switch (procedure) {
     case kProcVelocityPlot:
       ShowVelocityPlot();
-      return true;
+      break;
     case kProcPressureCurve:
       ShowPressureCurve();
-      return true;
+      break;
     case kProcWhyNoSolution:
       ShowWhyNoSolution();
-      return true;
+      break;
     case kProcCompare:
       CompareWithAnotherLoad();
-      return true;
+      break;
     case kProcLoadSheet:
       PrintLoadSheet();
-      return true;
+      break;
     case kProcMetricUnits:
       SwitchCurveUnits();
-      return true;
+      break;
     default:
-      return false;
+      break;
   }
 }
 

@@ -29,8 +29,8 @@ inline constexpr uint8_t kMetricUnitsKey = platform::key::kF7;
 
 // The procedure of a key (extended), 0 for any other.
 int LoadWindowProcedure(uint8_t key);
-// Runs procedure 20 ... 25; false for any other number.
-bool RunLoadWindow(int procedure);
+// Runs procedure kProcVelocityPlot ... kProcMetricUnits; any other number does nothing.
+void RunLoadWindow(int procedure);
 
 // The help windows of the help set (TARNO.FTH) that the windows show on F1.
 inline constexpr int kVelocityPlotHelp = 11;

@@ -28,7 +28,6 @@ namespace key = platform::key;
 
 struct CommandsState {
   RecordState record;
-  ProcedureHooks hooks;
   std::array<std::string, kMaxIndexes> old_keys;
   std::array<std::string, kMaxIndexes> new_keys;
 };
@@ -44,15 +43,6 @@ void ResetCommands() { State() = CommandsState(); }
     support::RegisterTestReset(support::Module::kRecordList, ResetCommands);
 
 constexpr double kMessageSeconds = 4.0;
-
-// A key buffer the engine may write a whole key into.
-struct KeyBuffer {
-  char text[kKeyBufferChars + 1] = {};
-  explicit KeyBuffer(std::string_view key = {}) {
-    key.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
-  }
-  std::string str() const { return text; }
-};
 
 FileState& Current() { return FileStateOf(State().record.current_file); }
 int File() { return State().record.current_file; }
@@ -80,14 +70,74 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Loads the record the index handed back; false when it could not be read.
-bool LoadFromIndex(int32_t record, const KeyBuffer& key) {
+// Loads the current record; when there is none the form is drawn cleared.
+bool LoadOrShowCleared(int file) {
+  if (LoadCurrentRecord(file)) return true;
+  ShowRecordForm(file, 1);
+  return false;
+}
+
+// Loads the record the index handed back; false when it could not be read. With `draw`
+// the cleared form is drawn when it could not.
+bool LoadFromIndex(int32_t record, const KeyBuffer& key, bool draw) {
   FileState& f = Current();
   f.current_record = record;
   f.has_record = true;
   f.last_key = key.str();
-  LoadCurrentRecord(File());
-  return f.has_record;
+  return draw ? LoadOrShowCleared(File()) : LoadCurrentRecord(File());
+}
+
+// The first record in key order becomes current, none when the index yields no key; with
+// `draw` the form shows the result.
+void PositionFirst(bool draw) {
+  FileState& f = Current();
+  engine::IndexFile* ix = Index();
+  bool read = false;
+  if (ix != nullptr) {
+    engine::ResetKeyPosition(*ix);
+    KeyBuffer k;
+    int32_t ref = 0;
+    engine::ReadNextKey(*ix, &ref, k.text);
+    if (engine::EngineOk()) {
+      read = true;
+      LoadFromIndex(ref, k, draw);
+    }
+  }
+  if (!read) {
+    f.has_record = false;
+    f.current_record = 0;
+    ClearRecordVariables();
+  }
+  if (draw) DrawForm();
+}
+
+// Takes back the keys of indexes 1 ... last that this pass inserted for the current
+// record: no key may stay without its record.
+void TakeBackInsertedKeys(int last, std::array<bool, kMaxIndexes>* inserted) {
+  CommandsState& s = State();
+  FileState& f = Current();
+  for (int j = 1; j <= last; ++j) {
+    if (!(*inserted)[j - 1]) continue;
+    KeyBuffer back(s.new_keys[j - 1]);
+    int32_t ref = f.current_record;
+    engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
+    (*inserted)[j - 1] = false;
+  }
+}
+
+// The record a command comes back to when it fails: the current one, 0 for none.
+int32_t RememberedRecord() {
+  const FileState& f = Current();
+  return f.has_record ? f.current_record : 0;
+}
+
+// Shows the record the index just handed back; when it cannot be read, the remembered one.
+void ShowFromIndex(int32_t record, const KeyBuffer& key, int32_t remembered) {
+  if (LoadFromIndex(record, key, true)) {
+    DrawForm();
+  } else {
+    GoToRecord(remembered);
+  }
 }
 
 // Re-position after a command: the current record's key under the current index.
@@ -99,24 +149,18 @@ void Reposition() {
   }
 }
 
-// The line builder sees the record without the form being drawn under the list.
+// The line builder sees the record; nothing is drawn under the list.
 void LoadForList(int file, int32_t record) {
   FileState& f = FileStateOf(file);
   f.current_record = record;
   f.has_record = true;
-  const bool drawing = DrawingEnabled();
-  SetDrawingEnabled(false);
   LoadCurrentRecord(file);
-  SetDrawingEnabled(drawing);
 }
 
 }  // namespace
 
 const RecordState& GetRecordState() { return State().record; }
 int CurrentFile() { return State().record.current_file; }
-bool DrawingEnabled() { return State().record.drawing_enabled; }
-void SetDrawingEnabled(bool on) { State().record.drawing_enabled = on; }
-void SetProcedureHooks(const ProcedureHooks& hooks) { State().hooks = hooks; }
 
 void InstallRecordListHooks() {
   ListHooks h;
@@ -127,10 +171,8 @@ void InstallRecordListHooks() {
 }
 
 void InitApplicationState() {
-  RecordState& r = State().record;
-  r = RecordState();
-  r.saver_delay = support::Settings().screen_save_delay;
-  fieldedit::SetScreenSaveDelay(r.saver_delay);
+  State().record = RecordState();
+  fieldedit::SetScreenSaveDelay(support::Settings().screen_save_delay);
   for (int n = 1; n <= kFileCount; ++n) {
     FileState& f = FileStateOf(n);
     f.current_index = 1;
@@ -140,35 +182,14 @@ void InitApplicationState() {
   for (int n = 1; n <= kFileCount; ++n) RecordsExist(n);
 }
 
-void GoFirst() {
-  FileState& f = Current();
-  engine::IndexFile* ix = Index();
-  bool read = false;
-  if (ix != nullptr) {
-    engine::ResetKeyPosition(*ix);
-    KeyBuffer k;
-    int32_t ref = 0;
-    engine::ReadNextKey(*ix, &ref, k.text);
-    if (engine::EngineOk()) {
-      read = true;
-      LoadFromIndex(ref, k);
-    }
-  }
-  if (!read) {
-    f.has_record = false;
-    f.current_record = 0;
-    ClearRecordVariables();
-  }
-  DrawForm();
-}
+void GoFirst() { PositionFirst(true); }
 
 void GoLast() {
   if (!HoldsRecords()) {
     ShortTone();
     return;
   }
-  FileState& f = Current();
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   engine::IndexFile* ix = Index();
   engine::ResetKeyPosition(*ix);
   KeyBuffer k;
@@ -176,10 +197,8 @@ void GoLast() {
   engine::ReadPreviousKey(*ix, &ref, k.text);
   if (!engine::EngineOk()) {
     GoFirst();
-  } else if (LoadFromIndex(ref, k)) {
-    DrawForm();
   } else {
-    GoToRecord(remembered);
+    ShowFromIndex(ref, k, remembered);
   }
 }
 
@@ -188,8 +207,7 @@ void StepRecord(char direction) {
     ShortTone();
     return;
   }
-  FileState& f = Current();
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   engine::IndexFile* ix = Index();
   const bool forward = direction == 'N';
   KeyBuffer k;
@@ -209,10 +227,8 @@ void StepRecord(char direction) {
       engine::ReadNextKey(*ix, &back_ref, back.text);
     }
     ShortTone();
-  } else if (LoadFromIndex(ref, k)) {
-    DrawForm();
   } else {
-    GoToRecord(remembered);
+    ShowFromIndex(ref, k, remembered);
   }
   if (!engine::EngineOk()) GoFirst();
 }
@@ -233,8 +249,8 @@ bool PositionIndex(int file, int32_t record, std::string_view key) {
 }
 
 void GoToRecord(int32_t record) {
+  // The record is found without drawing; the form is painted once at the end.
   FileState& f = Current();
-  SetDrawingEnabled(false);
   f.current_record = record;
   if (record <= 0) {
     f.has_record = false;
@@ -244,15 +260,12 @@ void GoToRecord(int32_t record) {
   }
   if (f.has_record) {
     if (!PositionIndex(File(), record, BuildIndexKey(File(), f.current_index))) {
-      SetDrawingEnabled(true);
       ErrorBox(kMsgMismatch);
-      SetDrawingEnabled(false);
-      GoFirst();
+      PositionFirst(false);
     }
   } else {
-    GoFirst();
+    PositionFirst(false);
   }
-  SetDrawingEnabled(true);
   RedrawRecordForm(File(), State().record.current_page);
 }
 
@@ -260,7 +273,7 @@ void EditRecord() {
   if (!HoldsRecords()) return;
   CommandsState& s = State();
   FileState& f = Current();
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
   if (!f.has_record) return;
   const int indexes = IndexCount(File());
@@ -278,14 +291,7 @@ void EditRecord() {
         KeyBuffer k(s.new_keys[i - 1]);
         engine::InsertKey(*IndexOf(File(), i), f.current_record, k.text);
         if (!engine::EngineOk()) {
-          // No key may stay without its record: take back what this pass inserted.
-          for (int j = 1; j < i; ++j) {
-            if (!inserted[j - 1]) continue;
-            KeyBuffer back(s.new_keys[j - 1]);
-            int32_t ref = f.current_record;
-            engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-            inserted[j - 1] = false;
-          }
+          TakeBackInsertedKeys(i - 1, &inserted);
           ErrorBox(kMsgDuplicate);
           EditRecordForm(FileSpecOf(File()).indexes[i - 1].resume_field);
           i = 1;
@@ -297,12 +303,7 @@ void EditRecord() {
     }
   }
   if (FormLastKey() == key::kEsc) {
-    for (int j = 1; j <= indexes; ++j) {
-      if (!inserted[j - 1]) continue;
-      KeyBuffer back(s.new_keys[j - 1]);
-      int32_t ref = f.current_record;
-      engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-    }
+    TakeBackInsertedKeys(indexes, &inserted);
   } else {
     bool changed = std::memcmp(before.data(), RecordBuffer(), kRecordLength) != 0;
     for (int i = 1; i <= indexes; ++i) {
@@ -319,7 +320,7 @@ void EditRecord() {
       CommitFileSet();
     }
   }
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
 }
 
@@ -331,13 +332,9 @@ void AddOrCopyRecord(char mode) {
     fieldedit::MessageBox("", kMsgFileFull, kMessageSeconds);
     return;
   }
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
 
-  SetDrawingEnabled(false);
-  s.record.clear_current = mode == 'A';
-  if (s.record.clear_current) ClearRecordVariables();
-  SetDrawingEnabled(true);
-  s.record.clear_current = true;
+  if (mode == 'A') ClearRecordVariables();
   DrawForm();
 
   EditRecordForm(0);
@@ -350,20 +347,18 @@ void AddOrCopyRecord(char mode) {
     const int indexes = IndexCount(File());
     for (std::string& k : s.old_keys) k.clear();
     added = true;
+    std::array<bool, kMaxIndexes> inserted{};
     int i = 1;
     while (i <= indexes && FormLastKey() != key::kEsc) {
       s.new_keys[i - 1] = BuildIndexKey(File(), i);
       KeyBuffer k(s.new_keys[i - 1]);
       engine::InsertKey(*IndexOf(File(), i), f.current_record, k.text);
       if (engine::EngineOk()) {
+        inserted[i - 1] = true;
         ++i;
         continue;
       }
-      for (int j = 1; j < i; ++j) {
-        KeyBuffer back(s.new_keys[j - 1]);
-        int32_t ref = f.current_record;
-        engine::RemoveKey(*IndexOf(File(), j), &ref, back.text);
-      }
+      TakeBackInsertedKeys(i - 1, &inserted);
       ErrorBox(kMsgDuplicate);
       EditRecordForm(FileSpecOf(File()).indexes[i - 1].resume_field);
       if (FormLastKey() == key::kEsc) {
@@ -379,7 +374,7 @@ void AddOrCopyRecord(char mode) {
     CommitFileSet();
   }
   f.has_record = added || remembered > 0;
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
 }
 
@@ -389,7 +384,7 @@ void DeleteCurrentRecord() {
     return;
   }
   FileState& f = Current();
-  LoadCurrentRecord(File());
+  LoadOrShowCleared(File());
   DrawForm();
   if (!f.has_record) return;
   screen::KeyCode answer = 0;
@@ -410,7 +405,7 @@ void DeleteCurrentRecord() {
   engine::ReadNextKey(*ix, &here_ref, here.text);
   if (!engine::EngineOk() || here_ref != r) {
     ErrorBox(kMsgBadIndex);
-    LoadCurrentRecord(File());
+    LoadOrShowCleared(File());
     DrawForm();
     return;
   }
@@ -432,8 +427,7 @@ void DeleteCurrentRecord() {
     f.has_record = true;
     placed = PositionIndex(File(), neighbour_ref, neighbour.str());
     if (placed) {
-      LoadCurrentRecord(File());
-      placed = f.has_record && HoldsRecords();
+      placed = LoadOrShowCleared(File()) && HoldsRecords();
     }
   }
   if (!placed) GoFirst();
@@ -447,20 +441,28 @@ void FindByKey() {
     ShortTone();
     return;
   }
-  const int32_t remembered = f.has_record ? f.current_record : 0;
+  const int32_t remembered = RememberedRecord();
   const int indexes = IndexCount(File());
   if (s.record.search_index < 1 || s.record.search_index > indexes) s.record.search_index = 1;
   const int search = s.record.search_index;
   const IndexSpec& spec = FileSpecOf(File()).indexes[search - 1];
 
   const std::string title = std::string(" Enter Key : ") + support::TrimRight(spec.title) + " ";
-  screen::TextWindow* w = screen::OpenWindow(0, 2, platform::ScreenRows() - 2, 78, 1, 31, 31, 8,
-                                             screen::kSingleBorder, 1, title);
+  screen::TextWindow* w = screen::OpenWindow({.col = 2,
+                                              .row = platform::ScreenRows() - 2,
+                                              .width = 78,
+                                              .height = 1,
+                                              .fill_attr = screen::kWhiteOnBlue,
+                                              .border_attr = screen::kWhiteOnBlue,
+                                              .shadow_attr = screen::kShadowColour,
+                                              .border = screen::kSingleBorder,
+                                              .title_pos = screen::kTitleTopCentre},
+                                             title);
   std::string search_key;
   screen::KeyCode ending = key::kEsc;
   if (w != nullptr) {
     const std::string prompt = std::string("\x11\xC4\xD9") + " for All, or ESC-Abort >";
-    screen::WindowWrite(support::CenterText(prompt, 35), 31, 1, 1, w);
+    screen::WindowWrite(support::CenterText(prompt, 35), screen::kWhiteOnBlue, 1, 1, w);
     screen::SetWindowShown(true, w);
     const GlobalVarEntry& e = VarEntry(spec.key_var);
     std::string value = EmptyVarText(spec.key_var);
@@ -534,77 +536,60 @@ void CycleFile(char direction) {
   }
 }
 
-void RunProcedure(int number) {
+void RunRecordCommand(int number) {
   CommandsState& s = State();
-  screen::TextWindow* menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
-  if (menu != nullptr) screen::SetWindowShown(false, menu);
   const bool needs_records = number == kProcFirst || number == kProcEdit || number == kProcCopy;
   if (needs_records && !HoldsRecords()) {
     ShortTone();
-  } else {
-    switch (number) {
-      case kProcNext:
-        StepRecord('N');
-        break;
-      case kProcPrevious:
-        StepRecord('P');
-        break;
-      case kProcFind:
-        FindByKey();
-        break;
-      case kProcFirst:
-        GoFirst();
-        break;
-      case kProcLast:
-        GoLast();
-        break;
-      case kProcEdit:
-        EditRecord();
-        Reposition();
-        ShowWhyNoSolutionAfterForm();
-        break;
-      case kProcAdd:
-        AddOrCopyRecord('A');
-        Reposition();
-        ShowWhyNoSolutionAfterForm();
-        break;
-      case kProcCopy:
-        AddOrCopyRecord('C');
-        Reposition();
-        ShowWhyNoSolutionAfterForm();
-        break;
-      case kProcDelete:
-        DeleteCurrentRecord();
-        break;
-      case kProcNextFile:
-        CycleFile('+');
-        break;
-      case kProcPreviousFile:
-        CycleFile('-');
-        break;
-      case kProcSaverDelay:
-        if (s.hooks.set_saver_delay != nullptr) s.hooks.set_saver_delay();
-        s.record.saver_delay = fieldedit::ScreenSaveDelay();
-        break;
-      case kProcSwitchLayout:
-        if (s.hooks.switch_layout != nullptr) s.hooks.switch_layout();
-        break;
-      default:
-        if (RunLoadWindow(number)) break;
-        if (number > kProcSelectFile && number <= kProcSelectFile + 16) {
-          const int file = number - kProcSelectFile;
-          s.record.current_file = file > kFileCount ? 1 : file;
-          CycleFile(' ');
-        }
-        break;
-    }
+    return;
   }
-  // The command may have replaced the menu's window (the layout switch opens it anew), so
-  // the window shown again is the one the menu has now.
-  menu = s.hooks.menu_window != nullptr ? s.hooks.menu_window() : nullptr;
-  if (menu != nullptr) {
-    screen::SetWindowShown(true, menu);
-    screen::RefreshWindow(menu);
+  switch (number) {
+    case kProcNext:
+      StepRecord('N');
+      break;
+    case kProcPrevious:
+      StepRecord('P');
+      break;
+    case kProcFind:
+      FindByKey();
+      break;
+    case kProcFirst:
+      GoFirst();
+      break;
+    case kProcLast:
+      GoLast();
+      break;
+    case kProcEdit:
+      EditRecord();
+      Reposition();
+      ShowWhyNoSolutionAfterForm();
+      break;
+    case kProcAdd:
+      AddOrCopyRecord('A');
+      Reposition();
+      ShowWhyNoSolutionAfterForm();
+      break;
+    case kProcCopy:
+      AddOrCopyRecord('C');
+      Reposition();
+      ShowWhyNoSolutionAfterForm();
+      break;
+    case kProcDelete:
+      DeleteCurrentRecord();
+      break;
+    case kProcNextFile:
+      CycleFile('+');
+      break;
+    case kProcPreviousFile:
+      CycleFile('-');
+      break;
+    default:
+      if (number > kProcSelectFile && number <= kProcSelectFile + kSelectableFiles) {
+        const int file = number - kProcSelectFile;
+        s.record.current_file = file > kFileCount ? 1 : file;
+        CycleFile(' ');
+      }
+      break;
   }
 }
 

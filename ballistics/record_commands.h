@@ -1,5 +1,5 @@
 // The record commands: browse in key order, find by key, add, copy, edit and delete,
-// reached through numbered procedures that the menu items and command keys run. Every
+// reached through the numbers the menu items and command keys name. Every
 // command ends with the form drawn for the current record (the cleared form when there is
 // none), and every command that changed a file commits it before it returns.
 #ifndef TARNO_BALLISTICS_RECORD_COMMANDS_H_
@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/text_window.h"
-
 namespace tarno::ballistics {
 
-// Procedure numbers.
+// Record command numbers.
 inline constexpr int kProcNext = 1;
 inline constexpr int kProcPrevious = 2;
 inline constexpr int kProcFind = 3;
@@ -25,37 +23,22 @@ inline constexpr int kProcCopy = 8;
 inline constexpr int kProcDelete = 9;
 inline constexpr int kProcNextFile = 10;
 inline constexpr int kProcPreviousFile = 11;
-inline constexpr int kProcSaverDelay = 12;
-inline constexpr int kProcSwitchLayout = 13;
 inline constexpr int kProcSelectFile = 100;  // 101 ... 116 select file number - 100
+inline constexpr int kSelectableFiles = 16;
 
 // The application's record state.
 struct RecordState {
   int current_file = 1;
   int current_page = 1;
-  bool drawing_enabled = true;
-  bool clear_current = true;
   int search_index = 1;
   bool follow_search = true;  // per file; one file here
-  uint16_t saver_delay = 150;
 };
 const RecordState& GetRecordState();
 int CurrentFile();
-bool DrawingEnabled();
-void SetDrawingEnabled(bool on);
 
-// What the procedures need from the layers above: the window of the current menu (hidden
-// while a procedure runs), the screen-saver delay setting and the menu layout switch.
-struct ProcedureHooks {
-  screen::TextWindow* (*menu_window)() = nullptr;
-  void (*set_saver_delay)() = nullptr;
-  void (*switch_layout)() = nullptr;
-};
-void SetProcedureHooks(const ProcedureHooks& hooks);
-
-// Runs procedure `number` with the current menu's window hidden; numbers outside the table
-// do nothing.
-void RunProcedure(int number);
+// Runs record command `number`; other numbers do nothing. First, Edit and Copy give the
+// short tone on a file without records.
+void RunRecordCommand(int number);
 
 // The record state as at start-up, index 1 current, positioned on the first record.
 void InitApplicationState();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ballistics/calculation.h"
-#include "ballistics/record_commands.h"
 #include "ballistics/record_layout.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/message_box.h"
@@ -11,6 +10,7 @@
 #include "platform/key_event.h"
 #include "platform/video.h"
 #include "screen/field_attributes.h"
+#include "screen/sound.h"
 #include "support/dates.h"
 #include "support/modules.h"
 #include "util/edit_legend.h"
@@ -30,7 +30,6 @@ struct FormState {
   bool visited = false;
   bool valid = true;
   bool done = false;
-  int file = 1;
   int page = 1;
   screen::KeyCode last_key = 0;
   screen::TextWindow* form_window = nullptr;
@@ -117,7 +116,13 @@ void EditFormField(int k) {
       }
     }
     if (s.last_key == key::kEsc || s.last_key == key::kUp || s.last_key == key::kF1) break;
-    s.valid = CheckInputField(k);
+    const FieldCheckResult check = CheckInputField(k);
+    s.valid = check.passed;
+    if (!s.valid) {
+      // The refusal goes in the banner, away from the form window.
+      screen::BeepKind(1);
+      screen::ShowBanner(s.form_window, check.message);
+    }
     DrawField(f, screen::CurrentFieldAttr());
     if (!s.valid) {
       s.step = k;
@@ -147,7 +152,7 @@ void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition loc
 
 void ShowRecordForm(int file, int page) {
   FormState& s = State();
-  if (!DrawingEnabled() || s.form_window == nullptr || page != 1) return;
+  if (s.form_window == nullptr || page != 1) return;
   (void)file;
   for (const FormField& f : kShownFields) DrawField(f, screen::IV());
   for (const FormField& f : kInputFields) DrawField(f, screen::CurrentFieldAttr());
@@ -156,7 +161,7 @@ void ShowRecordForm(int file, int page) {
 
 void RedrawRecordForm(int file, int page) {
   screen::TextWindow* w = State().form_window;
-  if (!DrawingEnabled() || w == nullptr) return;
+  if (w == nullptr) return;
   const bool shown = w->shown != 0;
   if (shown) screen::SetWindowShown(false, w);
   ShowRecordForm(file, page);
@@ -168,8 +173,13 @@ void EditRecordForm(int start_step) {
   fieldedit::SetFieldKeyHook(StatusKeyHook);
   const int rows = platform::ScreenRows();
   const int width = static_cast<int>(kFormLegend.size());
-  s.legend = screen::OpenWindow(0, platform::kScreenCols - width + 1, rows, width, 1,
-                                kFormLegendAttr, kFormLegendAttr, 0, screen::kNoBorder, 0, "");
+  s.legend = screen::OpenWindow({.col = platform::kScreenCols - width + 1,
+                                 .row = rows,
+                                 .width = width,
+                                 .height = 1,
+                                 .fill_attr = kFormLegendAttr,
+                                 .border_attr = kFormLegendAttr,
+                                 .border = screen::kNoBorder});
   if (s.legend != nullptr) {
     screen::WindowWrite(kFormLegend, kFormLegendAttr, 1, 1, s.legend);
     screen::SetWindowShown(true, s.legend);
@@ -177,7 +187,6 @@ void EditRecordForm(int start_step) {
 
   screen::SetCurrentFieldAttr(screen::AV());
   s.last_key = 0;
-  s.file = CurrentFile();
   s.page = 1;
   s.never_edited = s.nothing_edited = true;
   s.accept = false;

@@ -3,7 +3,7 @@
 // key legend on screen and the clock and lock-key indicator kept current while the
 // operator thinks.
 //
-// The windows come from the window files, which the menu loop loads: it installs the form
+// The windows come from the window files, which the working loop loads: it installs the form
 // window, the help window set (help topic k is window k) and the status positions here.
 #ifndef TARNO_BALLISTICS_RECORD_FORM_H_
 #define TARNO_BALLISTICS_RECORD_FORM_H_
@@ -34,7 +34,7 @@ const std::array<FormField, kInputSteps>& FormInputFields();
 const std::array<FormField, 32>& FormShownFields();
 
 inline constexpr std::string_view kFormLegend = "Esc - Abort, F10 - Accept, F1 - Help";
-inline constexpr uint8_t kFormLegendAttr = 79;
+inline constexpr uint8_t kFormLegendAttr = screen::kWhiteOnRed;
 
 // The windows the form draws in (null: none installed; the form then draws nothing).
 void SetFormWindow(screen::TextWindow* window);
@@ -48,8 +48,8 @@ screen::TextWindow* FormHelpWindow(int topic);
 void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition lock_keys);
 
 // Draws every variable of the page at its place: the shown-only fields in IV, then the
-// input fields in the current field attribute. Nothing while drawing is off or without a
-// form window. Runs the calculation afterwards when the edit step stands at 11.
+// input fields in the current field attribute. Nothing without a form window. Runs the calculation
+// afterwards when the edit step stands at 11.
 void ShowRecordForm(int file, int page);
 // Redraws the form with its window hidden while the fields are drawn, so that the screen
 // is painted once.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "fieldedit/picture.h"
+#include "fieldedit/picture_text.h"
 #include "support/modules.h"
 #include "support/numbers.h"
 

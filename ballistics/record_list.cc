@@ -64,13 +64,6 @@ constexpr int kBufferCols = 78;
 int Middle() { return State().lines / 2; }
 int Rows() { return platform::ScreenRows(); }
 
-struct KeyBuffer {
-  char text[kKeyBufferChars + 1] = {};
-  explicit KeyBuffer(std::string_view k = {}) {
-    k.substr(0, kKeyBufferChars).copy(text, kKeyBufferChars);
-  }
-};
-
 Slot MakeSlot(int32_t ref, const char* key_text) {
   ListState& s = State();
   Slot slot;
@@ -264,15 +257,32 @@ void ApplySize() {
 
 int HelpLength() { return static_cast<int>(ListHelpLine().size()); }
 
+// The two-line box that tells which keys resize or move the list, shown; null when it
+// cannot be opened.
+screen::TextWindow* OpenKeyBox(int width, std::string_view title, std::string_view line1,
+                               std::string_view line2) {
+  screen::TextWindow* box = screen::OpenWindow({.col = 30,
+                                                .row = 3,
+                                                .width = width,
+                                                .height = 2,
+                                                .fill_attr = screen::kWhiteOnBlue,
+                                                .border_attr = screen::kWhiteOnBlue,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               title);
+  if (box != nullptr) {
+    screen::WindowWrite(line1, screen::kWhiteOnBlue, 1, 1, box);
+    screen::WindowWrite(line2, screen::kWhiteOnBlue, 1, 2, box);
+    screen::SetWindowShown(true, box);
+  }
+  return box;
+}
+
 void Resize() {
   ListState& s = State();
   screen::TextWindow* box =
-      screen::OpenWindow(0, 30, 3, 24, 2, 31, 31, 8, screen::kSingleBorder, 1, " Resize ");
-  if (box != nullptr) {
-    screen::WindowWrite(" \x1B \x1A  width of the list", 31, 1, 1, box);
-    screen::WindowWrite(" \x18 \x19  number of lines", 31, 1, 2, box);
-    screen::SetWindowShown(true, box);
-  }
+      OpenKeyBox(24, " Resize ", " \x1B \x1A  width of the list", " \x18 \x19  number of lines");
   for (;;) {
     const screen::KeyCode c = screen::GetKey();
     const bool ext = screen::LastKeyExtended();
@@ -303,12 +313,7 @@ void Move() {
   ListState& s = State();
   screen::TextWindow* w = s.window;
   screen::TextWindow* box =
-      screen::OpenWindow(0, 30, 3, 20, 2, 31, 31, 8, screen::kSingleBorder, 1, " Move ");
-  if (box != nullptr) {
-    screen::WindowWrite("Use \x1B\x1A\x18\x19", 31, 1, 1, box);
-    screen::WindowWrite("\x11\xC4\xD9 when finished.", 31, 1, 2, box);
-    screen::SetWindowShown(true, box);
-  }
+      OpenKeyBox(20, " Move ", "Use \x1B\x1A\x18\x19", "\x11\xC4\xD9 when finished.");
   for (;;) {
     const screen::KeyCode c = screen::GetKey();
     if (!screen::LastKeyExtended()) break;
@@ -404,8 +409,16 @@ int32_t ListRecords(int file, int index, std::string_view start_key, engine::Ind
   s.lines = g.lines;
   s.width = g.width;
 
-  s.window = screen::OpenWindow(0, 2, 2, kBufferCols, Rows() - 2, 15, 31, 8, screen::kSingleBorder,
-                                1, kListTitle);
+  s.window = screen::OpenWindow({.col = 2,
+                                 .row = 2,
+                                 .width = kBufferCols,
+                                 .height = Rows() - 2,
+                                 .fill_attr = screen::kWhiteOnBlack,
+                                 .border_attr = screen::kWhiteOnBlue,
+                                 .shadow_attr = screen::kShadowColour,
+                                 .border = screen::kSingleBorder,
+                                 .title_pos = screen::kTitleTopCentre},
+                                kListTitle);
   if (s.window == nullptr) return -1;
   ApplySize();
   screen::MoveWindowTo(g.col, g.row, s.window);

@@ -154,10 +154,10 @@ int Run(int n, const std::string& self) {
 
   constexpr int kSteps = 2000;
   t = Clock::now();
-  for (int i = 0; i < kSteps; ++i) RunProcedure(kProcNext);
+  for (int i = 0; i < kSteps; ++i) RunRecordCommand(kProcNext);
   Print("next", n, Ms(t) / kSteps);
   t = Clock::now();
-  for (int i = 0; i < kSteps; ++i) RunProcedure(kProcPrevious);
+  for (int i = 0; i < kSteps; ++i) RunRecordCommand(kProcPrevious);
   Print("previous", n, Ms(t) / kSteps);
 
   constexpr int kFinds = 500;
@@ -167,7 +167,7 @@ int Run(int n, const std::string& self) {
   }
   Keys(script + "<wait 1>");
   t = Clock::now();
-  for (int i = 0; i < kFinds; ++i) RunProcedure(kProcFind);
+  for (int i = 0; i < kFinds; ++i) RunRecordCommand(kProcFind);
   const double find_ms = Ms(t) / kFinds;
   Print("find", n, find_ms);
   if (support::TrimRight(VarText(kVarName)) != Name(((kFinds - 1) * 7919) % n)) {

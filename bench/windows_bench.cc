@@ -37,8 +37,16 @@ void Report(const char* name, double us, double target) {
 void FullScreenOfWindows() {
   for (int i = 0; i < 20; ++i) {
     const int col = 1 + (i % 4) * 20, row = 1 + (i / 4) * 5;
-    TextWindow* w = OpenWindow(0, col + 1, row + 1, 17, 3, static_cast<uint8_t>(0x10 + i), 0x1E,
-                               0x08, kSingleBorder, 1, "Window " + std::to_string(i));
+    TextWindow* w = OpenWindow({.col = col + 1,
+                                .row = row + 1,
+                                .width = 17,
+                                .height = 3,
+                                .fill_attr = static_cast<uint8_t>(0x10 + i),
+                                .border_attr = kYellowOnBlue,
+                                .shadow_attr = kShadowColour,
+                                .border = kSingleBorder,
+                                .title_pos = kTitleTopCentre},
+                               "Window " + std::to_string(i));
     WindowWrite("Some text in the window", 0x1F, 1, 2, w);
     SetWindowShown(true, w);
   }
@@ -53,7 +61,16 @@ int Main() {
   FullScreenOfWindows();
 
   const double open_show_close = MicrosPerCall(20000, [] {
-    TextWindow* w = OpenWindow(0, 20, 8, 40, 10, 0x4F, 0x4E, 0x08, kSingleBorder, 1, "Box");
+    TextWindow* w = OpenWindow({.col = 20,
+                                .row = 8,
+                                .width = 40,
+                                .height = 10,
+                                .fill_attr = kWhiteOnRed,
+                                .border_attr = kYellowOnRed,
+                                .shadow_attr = kShadowColour,
+                                .border = kSingleBorder,
+                                .title_pos = kTitleTopCentre},
+                               "Box");
     SetWindowShown(true, w);
     CloseWindow(&w);
   });

@@ -24,3 +24,15 @@ function(tarno_test name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# A program of the project: built into bin/, installed into bin/ and listed in the
+# global property TARNO_PROGRAMS, from which the install rules take its man page
+# (docs/man/<name>.1) and the package its contents.
+function(tarno_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  tarno_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY TARNO_PROGRAMS ${name})
+endfunction()

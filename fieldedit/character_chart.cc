@@ -27,8 +27,8 @@ ChartModule& State() {
 
 constexpr int kChartCol = 7, kChartRow = 3;
 constexpr int kChartWidth = 65;
-constexpr uint8_t kChartAttr = 31;
-constexpr uint8_t kChartShadow = 8;
+constexpr uint8_t kChartAttr = screen::kWhiteOnBlue;
+constexpr uint8_t kChartShadow = screen::kShadowColour;
 constexpr uint8_t kCellHighlight = 240;
 
 using Grid = std::array<std::array<uint8_t, kChartCols>, kChartRows>;
@@ -152,9 +152,14 @@ uint8_t ChartCell(int col, int row) {
 }
 
 bool CharacterChart(KeyCode* key) {
-  screen::TextWindow* w =
-      screen::OpenWindow(0, kChartCol, kChartRow, kChartWidth, kChartRows, kChartAttr, kChartAttr,
-                         kChartShadow, screen::kSingleBorder, 0, "");
+  screen::TextWindow* w = screen::OpenWindow({.col = kChartCol,
+                                              .row = kChartRow,
+                                              .width = kChartWidth,
+                                              .height = kChartRows,
+                                              .fill_attr = kChartAttr,
+                                              .border_attr = kChartAttr,
+                                              .shadow_attr = kChartShadow,
+                                              .border = screen::kSingleBorder});
   if (w == nullptr) return false;
   WriteGrid(w);
   screen::SetWindowShown(true, w);

@@ -28,9 +28,16 @@ void MessageBox(std::string_view title, std::string_view message, double seconds
     title_line.append(1, ' ').append(title).append(1, ' ');
   }
   const std::string text = CentreMessage(message);
-  screen::TextWindow* box =
-      screen::OpenWindow(0, 2, box_row, kMessageWidth, 1, kMessageAttr, kMessageAttr, 8,
-                         screen::kSingleBorder, 1, title_line);
+  screen::TextWindow* box = screen::OpenWindow({.col = 2,
+                                                .row = box_row,
+                                                .width = kMessageWidth,
+                                                .height = 1,
+                                                .fill_attr = kMessageAttr,
+                                                .border_attr = kMessageAttr,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               title_line);
   if (box == nullptr) {
     // No room for a window: a plain line that the next screen redraw overwrites.
     const bool wrap = platform::LineWrap();

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
+
 namespace tarno::fieldedit {
 
 inline constexpr int kMessageWidth = 78;
-inline constexpr uint8_t kMessageAttr = 0x4F;  // white on red
+inline constexpr uint8_t kMessageAttr = screen::kWhiteOnRed;
 
 // The message centred in 78 columns: cut to 78, blank-padded on both sides, the odd blank
 // on the left.

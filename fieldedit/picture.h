@@ -26,26 +26,13 @@
 #include <string>
 #include <string_view>
 
+#include "fieldedit/picture_text.h"
 #include "screen/text_window.h"
-#include "support/char_set.h"
 
 namespace tarno::fieldedit {
 
-inline constexpr std::string_view kBadPicture = "BAD PIC";
 inline constexpr std::string_view kFormatError = "ERR";
-inline constexpr std::string_view kPlaceholderChars = "XA#ULSZB";
-inline constexpr int kMaxPictureLength = 255;
 
-// The picture with its repeat counts expanded and trailing blanks removed; "BAD PIC"
-// when a count lies outside 1-255. A count at the very end appends nothing.
-std::string ExpandPicture(std::string_view picture);
-// Length of the expanded picture.
-int ExpandedLength(std::string_view picture);
-// Characters after the first DecimalChar of an expanded picture; 0 without one.
-int PictureDecimals(std::string_view expanded);
-// The placeholders of the expanded picture, plus one for type 'N' when it holds the
-// DecimalChar: the length of a value under the picture.
-uint8_t PictureDataLength(std::string_view picture, char type);
 // Whether a value is shown exactly as stored: for type 'N' when the picture has no 'Z',
 // for other types when every character of the picture is a digit or a placeholder.
 bool IsRawDisplay(char type, std::string_view picture);
@@ -75,11 +62,6 @@ std::string EscapeFieldChars(std::string_view chars, uint8_t attr);
 // The number the text holds formatted right-aligned in width with decimals, the
 // DecimalChar as the point, cut to width.
 std::string FormatNumber(std::string_view text, int width, int decimals);
-
-// The eight placeholder characters; built by BuildPlaceholderSet (on first use before).
-const support::CharSet& PlaceholderSet();
-bool IsPlaceholder(uint8_t c);
-void BuildPlaceholderSet();
 
 // Whether empty 'C' values show as blanks: on after start-up, off while a field is being
 // edited.

@@ -79,8 +79,15 @@ std::string PromptBox(char type, std::string_view prompt, std::string_view defau
   screen::ReadCursor(&saved);
   const int row = saved.row >= platform::ScreenRows() - 2 ? saved.row - 2 : saved.row + 2;
   const uint8_t field_colour = screen::AV();
-  screen::TextWindow* box = screen::OpenWindow(0, col, row, width, 1, screen::IV(), field_colour, 8,
-                                               screen::kSingleBorder, 1, "");
+  screen::TextWindow* box = screen::OpenWindow({.col = col,
+                                                .row = row,
+                                                .width = width,
+                                                .height = 1,
+                                                .fill_attr = screen::IV(),
+                                                .border_attr = field_colour,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre});
   screen::KeyCode key = 0;
   if (box != nullptr) {
     screen::WindowWrite(prompt_line, 0, 1, 1, box);

@@ -57,8 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs->SetContents(manual::kManualFileName, bytes);
   manual::LoadManual(manual::kManualFileName);
   if (manual::LoadManual(manual::kManualFileName)) {
-    screen::TextWindow* w = screen::OpenWindow(
-        0, 2, 2, 78, 20, 0x1F, 0x1F, 0, screen::kJoinedBottomBorder, 1, manual::ManualTitle());
+    screen::TextWindow* w = screen::OpenWindow({.col = 2,
+                                                .row = 2,
+                                                .width = 78,
+                                                .height = 20,
+                                                .fill_attr = screen::kWhiteOnBlue,
+                                                .border_attr = screen::kWhiteOnBlue,
+                                                .border = screen::kJoinedBottomBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               manual::ManualTitle());
     Check(w != nullptr);
     screen::SetWindowShown(true, w);
     manual::SetManualWindow(w);

@@ -49,43 +49,6 @@ bool AllDigits(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// One UTF-8 character at text[*i]; -1 for a malformed sequence. Advances *i past it.
-int32_t NextCodePoint(std::string_view text, size_t* i) {
-  const auto b = static_cast<uint8_t>(text[*i]);
-  int extra = 0;
-  int32_t u = 0;
-  if (b < 0x80) {
-    ++*i;
-    return b;
-  } else if ((b & 0xE0) == 0xC0) {
-    extra = 1;
-    u = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2;
-    u = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3;
-    u = b & 0x07;
-  } else {
-    ++*i;
-    return -1;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if (*i + k >= text.size()) {
-      *i = text.size();
-      return -1;
-    }
-    const auto c = static_cast<uint8_t>(text[*i + k]);
-    if ((c & 0xC0) != 0x80) {
-      *i += k;
-      return -1;
-    }
-    u = (u << 6) | (c & 0x3F);
-  }
-  *i += 1 + extra;
-  return u;
-}
-
 class Compiler {
  public:
   Compiler(std::string_view file_name, std::string* error) : file_(file_name), error_(error) {}
@@ -110,6 +73,9 @@ class Compiler {
   bool Fail(int column, const std::string& what) {
     *error_ = file_ + ":" + std::to_string(line_no_) + ":" + std::to_string(column) + ": " + what;
     return false;
+  }
+  bool NotUtf8(int column, const platform::Utf8Char& c) {
+    return Fail(column, "text that is not UTF-8: " + platform::DescribeUtf8Fault(c));
   }
   bool FailAt(int line, const std::string& what) {
     line_no_ = line;
@@ -177,8 +143,10 @@ class Compiler {
         continue;
       }
       const size_t before = i;
-      const int32_t u = NextCodePoint(raw, &i);
-      if (u < 0) return Fail(column, "text that is not UTF-8");
+      const platform::Utf8Char decoded = platform::DecodeUtf8(raw, i);
+      if (decoded.fault != platform::Utf8Fault::kNone) return NotUtf8(column, decoded);
+      i += decoded.length;
+      const char32_t u = decoded.code;
       if (u < 0x20 || u == 0x7F) {
         return Fail(column,
                     "a control character; write it as {#" + Hex(static_cast<uint8_t>(u)) + "}");
@@ -229,10 +197,10 @@ class Compiler {
       if (what.size() == 3 && what[0] == '#') {
         ch = HexValue(what.substr(1));
       } else if (!what.empty()) {
-        size_t i = 0;
-        const int32_t u = NextCodePoint(what, &i);
-        if (u >= 0x20 && u != 0x7F && i == what.size()) {
-          ch = platform::UnicodeToCp437(static_cast<char32_t>(u));
+        const platform::Utf8Char u = platform::DecodeUtf8(what, 0);
+        if (u.fault != platform::Utf8Fault::kNone) return NotUtf8(column, u);
+        if (u.code >= 0x20 && u.code != 0x7F && u.length == what.size()) {
+          ch = platform::UnicodeToCp437(u.code);
         }
       }
       if (ch < 0) return Fail(column, "{repeat N C} needs one character or #HH");

@@ -52,7 +52,7 @@ ViewerState& State() {
 namespace key = platform::key;
 using IndexRef = ViewerState::IndexRef;
 
-constexpr uint8_t kFrameColour = 0x1F;
+constexpr uint8_t kFrameColour = screen::kWhiteOnBlue;
 constexpr uint8_t kStatusColour = 0x1E;
 constexpr uint8_t kKeyHelpColour = 0x1C;
 constexpr uint8_t kEntryColour = 0x3F;
@@ -590,11 +590,25 @@ void ShowManual() {
   if (ManualState() != kManualLoaded || s.active) return;
   const int rows = platform::ScreenRows();
   const int cols = platform::kScreenCols;
-  s.status_window = screen::OpenWindow(0, 2, rows - 2, cols - 2, 2, kFrameColour, kFrameColour, 8,
-                                       screen::kSingleBorder, 1, "");
+  s.status_window = screen::OpenWindow({.col = 2,
+                                        .row = rows - 2,
+                                        .width = cols - 2,
+                                        .height = 2,
+                                        .fill_attr = kFrameColour,
+                                        .border_attr = kFrameColour,
+                                        .shadow_attr = screen::kShadowColour,
+                                        .border = screen::kSingleBorder,
+                                        .title_pos = screen::kTitleTopCentre});
   if (s.status_window == nullptr) return;
-  s.text_window = screen::OpenWindow(0, 2, 2, cols - 2, rows - 5, kFrameColour, kFrameColour, 0,
-                                     screen::kJoinedBottomBorder, 1, ManualTitle());
+  s.text_window = screen::OpenWindow({.col = 2,
+                                      .row = 2,
+                                      .width = cols - 2,
+                                      .height = rows - 5,
+                                      .fill_attr = kFrameColour,
+                                      .border_attr = kFrameColour,
+                                      .border = screen::kJoinedBottomBorder,
+                                      .title_pos = screen::kTitleTopCentre},
+                                     ManualTitle());
   if (s.text_window == nullptr) {
     screen::CloseWindow(&s.status_window);
     return;

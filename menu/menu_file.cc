@@ -216,13 +216,24 @@ bool ItemAccessible(const MenuItem& item) {
          item.type != kItemInactive;
 }
 
-screen::TextWindow* OpenDefaultHeader() {
-  return screen::OpenWindow(0, 2, 2, 78, 3, 31, 31, 0, screen::kDoubleTopBorder, 1, "");
+namespace {
+
+// A header or footer band of the standard look at the given row.
+screen::TextWindow* OpenDefaultBand(int row) {
+  return screen::OpenWindow({.col = 2,
+                             .row = row,
+                             .width = 78,
+                             .height = 3,
+                             .fill_attr = screen::kWhiteOnBlue,
+                             .border_attr = screen::kWhiteOnBlue,
+                             .border = screen::kDoubleTopBorder,
+                             .title_pos = screen::kTitleTopCentre});
 }
 
-screen::TextWindow* OpenDefaultFooter() {
-  return screen::OpenWindow(0, 2, 22, 78, 3, 31, 31, 0, screen::kDoubleTopBorder, 1, "");
-}
+}  // namespace
+
+screen::TextWindow* OpenDefaultHeader() { return OpenDefaultBand(2); }
+screen::TextWindow* OpenDefaultFooter() { return OpenDefaultBand(22); }
 
 void FreeMenuSet(MenuSet* set) {
   screen::CloseWindow(&set->header);

@@ -1,5 +1,6 @@
 #include "menu/menu_window.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,15 @@
 #include "screen/case_tables.h"
 #include "screen/context_help.h"
 #include "screen/text_window.h"
+#include "screen/video_setup.h"
 #include "screen/window_set.h"
 
 namespace tarno::menu {
 namespace {
+
+constexpr uint8_t kPullDown = 0;
+constexpr uint8_t kBar = 2;
+constexpr uint8_t kPullDownTopBorder = 196;
 
 // The menu number an M item's parameter names, or 0: blanks around the digits are allowed,
 // anything else (or a number outside 1-255) names no menu.
@@ -281,6 +287,60 @@ screen::KeyCode ShowItemHelp(MenuSet* set) {
   const screen::KeyCode key = screen::ShowContextHelp(w);
   screen::CloseWindow(&w);
   return key;
+}
+
+bool SwitchMenuLayout(MenuSet* set) {
+  MenuRecord* menu = set->current_menu;
+  if (menu == nullptr) return false;
+  const bool reopen = menu->window != nullptr;
+  if (reopen) CloseMenuWindow(set, menu);
+
+  menu->orientation = menu->horizontal() ? kPullDown : kBar;
+  const bool bar = menu->horizontal();
+  int counter = 0;
+  int running = 0;
+  int widest = 1;
+  MenuItem* item = menu->first;
+  for (size_t guard = 0; item != nullptr && guard < menu->items.size(); ++guard) {
+    ++counter;
+    running += menu->orientation;
+    if (bar) {
+      item->col = static_cast<uint8_t>(running);
+      item->row = 1;
+    } else {
+      item->col = 2;
+      item->row = static_cast<uint8_t>(counter);
+    }
+    const int length = static_cast<int>(item->prompt.size());
+    running += length;
+    if (length > widest) widest = length;
+    item = item->next;
+    if (item == menu->first) break;
+  }
+
+  screen::WindowDefinition& def = menu->def;
+  const int cols = screen::ScreenCols();
+  const int rows = screen::ScreenRows();
+  if (bar) {
+    def.width = static_cast<uint8_t>(std::max(1, std::min(running, 255)));
+    def.height = 1;
+    def.row = def.col == 2 ? 1 : static_cast<int16_t>(rows);
+    def.col = 1;
+    def.border[0] = 0;  // no frame above a bar
+  } else {
+    def.width = static_cast<uint8_t>(std::min(widest + 2, 255));
+    def.height = static_cast<uint8_t>(std::max(1, std::min(counter, 255)));
+    if (def.row == 1) {
+      def.row = 2;
+      def.col = static_cast<int16_t>(cols - def.width);
+    } else {
+      def.row = static_cast<int16_t>(rows - def.height);
+      def.col = 2;
+    }
+    def.border[0] = kPullDownTopBorder;
+  }
+  if (reopen) OpenMenuWindow(set, menu);
+  return true;
 }
 
 }  // namespace tarno::menu

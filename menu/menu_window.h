@@ -36,6 +36,12 @@ bool SelectByLetter(screen::KeyCode key, MenuSet* set);
 // that ended it, 0 when there is no current item.
 screen::KeyCode ShowItemHelp(MenuSet* set);
 
+// Turns the current menu between the pull-down and the bar layout, with its items placed
+// again and its window resized; repeated, a menu goes through four places (bar at the
+// top, pull-down at the top right, bar at the bottom, pull-down at the bottom left).
+// False when there is no current menu.
+bool SwitchMenuLayout(MenuSet* set);
+
 }  // namespace tarno::menu
 
 #endif  // TARNO_MENU_MENU_WINDOW_H_

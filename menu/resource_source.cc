@@ -39,36 +39,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Decodes one UTF-8 character at text[*i]; -1 for a malformed sequence.
-long NextCodePoint(std::string_view text, size_t* i) {
-  const uint8_t c = static_cast<uint8_t>(text[*i]);
-  int extra = 0;
-  long cp = 0;
-  if (c < 0x80) {
-    ++*i;
-    return c;
-  } else if ((c & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = c & 0x07;
-  } else {
-    ++*i;
-    return -1;
-  }
-  ++*i;
-  for (int k = 0; k < extra; ++k) {
-    if (*i >= text.size() || (static_cast<uint8_t>(text[*i]) & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (static_cast<uint8_t>(text[*i]) & 0x3F);
-    ++*i;
-  }
-  return cp;
-}
-
 std::string Describe(const SourceLine& line, size_t at) {
   if (at >= line.tokens.size()) return "the end of the line";
   const SourceToken& t = line.tokens[at];
@@ -100,6 +70,16 @@ bool SourceParser::Split(std::string_view text) {
     auto fail = [&](int at, const std::string& what) {
       error_ = file_name_ + ":" + std::to_string(number) + ":" + std::to_string(at) + ": " + what;
       return false;
+    };
+    // The next character of the line, which must be UTF-8; false (with the error) when not.
+    platform::Utf8Char u;
+    auto next_char = [&]() {
+      u = platform::DecodeUtf8(raw, i);
+      if (u.fault != platform::Utf8Fault::kNone) {
+        return fail(col, "expected UTF-8 text, found " + platform::DescribeUtf8Fault(u));
+      }
+      i += u.length;
+      return true;
     };
     while (i < raw.size()) {
       const char c = raw[i];
@@ -142,8 +122,8 @@ bool SourceParser::Split(std::string_view text) {
             }
             continue;
           }
-          const long cp = NextCodePoint(raw, &i);
-          if (cp < 0) return fail(col, "expected UTF-8 text");
+          if (!next_char()) return false;
+          const long cp = static_cast<long>(u.code);
           if (cp < 32 || cp == 127) {
             return fail(col, "expected a printable character (write control bytes as \\xHH)");
           }
@@ -161,9 +141,11 @@ bool SourceParser::Split(std::string_view text) {
       } else {
         while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t' && raw[i] != '"' &&
                raw[i] != '#') {
-          const long cp = NextCodePoint(raw, &i);
-          if (cp < 33 || cp > 126) return fail(col, "expected a word of plain ASCII characters");
-          token.text.push_back(static_cast<char>(cp));
+          if (!next_char()) return false;
+          if (u.code < 33 || u.code > 126) {
+            return fail(col, "expected a word of plain ASCII characters");
+          }
+          token.text.push_back(static_cast<char>(u.code));
           ++col;
         }
       }
@@ -351,8 +333,14 @@ bool SourceParser::WindowLine(const SourceLine& line, bool allow_text, screen::W
     return true;
   }
   if (key == "size") {
-    return ExpectCount(line, 3, "a width and a height") && Byte(line, 1, "a width", &d.width) &&
-           Byte(line, 2, "a height", &d.height);
+    uint8_t width = 0, height = 0;
+    if (!ExpectCount(line, 3, "a width and a height") || !Byte(line, 1, "a width", &width) ||
+        !Byte(line, 2, "a height", &height)) {
+      return false;
+    }
+    d.width = width;
+    d.height = height;
+    return true;
   }
   if (key == "fill") return ExpectCount(line, 2, "a colour") && Attr(line, 1, &d.fill_attr);
   if (key == "frame") return ExpectCount(line, 2, "a colour") && Attr(line, 1, &d.border_attr);

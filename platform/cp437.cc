@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 
 namespace tarno::platform {
@@ -90,6 +91,69 @@ void AppendUtf8(std::string& out, char32_t u) {
     out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
   }
+}
+
+Utf8Char DecodeUtf8(std::string_view text, size_t at) {
+  Utf8Char c;
+  const auto b0 = static_cast<uint8_t>(text[at]);
+  int extra = 0;
+  char32_t min = 0;
+  if (b0 < 0x80) {
+    c.code = b0;
+    return c;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, c.code = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, c.code = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, c.code = b0 & 0x07, min = 0x10000;
+  } else {
+    c.code = b0;
+    c.fault = Utf8Fault::kStrayByte;
+    return c;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const size_t i = at + static_cast<size_t>(k);
+    if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) {
+      c.fault = Utf8Fault::kCutShort;
+      return c;
+    }
+    c.code = (c.code << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
+  }
+  if (c.code < min) {
+    c.fault = Utf8Fault::kOverlong;
+  } else if (c.code >= 0xD800 && c.code <= 0xDFFF) {
+    c.fault = Utf8Fault::kSurrogate;
+  } else if (c.code > 0x10FFFF) {
+    c.fault = Utf8Fault::kBeyond;
+  } else {
+    c.length = static_cast<size_t>(extra) + 1;
+  }
+  return c;
+}
+
+std::string DescribeUtf8Fault(const Utf8Char& c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.code));
+  switch (c.fault) {
+    case Utf8Fault::kNone:
+      return "";
+    case Utf8Fault::kStrayByte: {
+      char byte[48];
+      std::snprintf(byte, sizeof byte, "byte 0x%02X, which starts no character",
+                    static_cast<unsigned>(c.code));
+      return byte;
+    }
+    case Utf8Fault::kCutShort:
+      return "a character cut short";
+    case Utf8Fault::kOverlong:
+      return std::string("an overlong form of ") + code;
+    case Utf8Fault::kSurrogate:
+      return std::string("the surrogate ") + code;
+    case Utf8Fault::kBeyond:
+      return "a code above U+10FFFF";
+  }
+  return "";
 }
 
 }  // namespace tarno::platform

@@ -13,6 +13,7 @@
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/version.h"
 #include "platform/video.h"
 
 namespace tarno::platform {
@@ -115,11 +116,15 @@ int StartTerminal(const LaunchProgram& program) {
 
 }  // namespace
 
-const char* LaunchUsage() {
-  return "usage: tarno [DATA-PATH] [-LCD] [-CS] [-K] [-MOUSE] [-QUIET]\n"
-         "       tarno --headless [--keys FILE] [--rows 25..50] [--clock 2026-12-21T13:05:07]\n"
-         "             [--screen-out DIR] [--tones-out FILE] [DATA-PATH] [options]\n";
-}
+const char kHeadlessOptionsHelp[] =
+    "  --headless          run without a terminal: keys from a script, screens to files\n"
+    "  --keys FILE         the key script of a headless run (- reads standard input)\n"
+    "  --rows N            screen rows of a headless run, 25 to 50 (default 25)\n"
+    "  --clock TIME        start of its virtual clock, as 2026-12-21T13:05:07\n"
+    "  --screen-out DIR    folder for the screens it writes (made when missing)\n"
+    "  --tones-out FILE    file for the log of the tones it sounds\n"
+    "  --help              show this text\n"
+    "  --version           show the name and version\n";
 
 bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                         std::string* error) {
@@ -156,8 +161,6 @@ bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
     };
     if (name == "--headless" && !inline_value) {
       o.headless = true;
-    } else if (name == "--help" && !inline_value) {
-      o.help = true;
     } else if (name == "--keys") {
       if (!take_value(&o.keys_file)) return false;
     } else if (name == "--screen-out") {
@@ -194,20 +197,19 @@ bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* option
   return true;
 }
 
-int Launch(int argc, const char* const* argv) {
-  return Launch(argc, argv, LaunchProgram{"tarno", LaunchUsage()});
-}
-
 int Launch(int argc, const char* const* argv, const LaunchProgram& program) {
+  const int answered =
+      AnswerHelpOrVersion(argc, argv, program.name, std::string(program.usage) + program.help);
+  if (answered >= 0) return answered;
   LaunchOptions o;
   std::string error;
   if (!ParseLaunchOptions(argc, argv, &o, &error)) {
     std::fprintf(stderr, "%s: %s\n%s", program.name, error.c_str(), program.usage);
     return 2;
   }
-  if (o.help) {
-    std::fputs(program.usage, stdout);
-    return 0;
+  if (program.ready != nullptr && !program.ready(o.program_args, &error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return 2;
   }
   SetProgramArguments(o.program_args);
   return o.headless ? StartHeadless(o, program) : StartTerminal(program);

@@ -17,7 +17,6 @@ struct LaunchOptions {
   std::string clock;                      // --clock 2026-12-21T13:05:07 (headless only)
   std::string screen_out;                 // --screen-out DIR
   std::string tones_out;                  // --tones-out FILE
-  bool help = false;                      // --help
   std::vector<std::string> unknown_long;  // other --name arguments (refused with --headless)
   std::vector<std::string> program_args;  // argument 0 and everything not a front-end option
 };
@@ -29,20 +28,26 @@ struct LaunchOptions {
 bool ParseLaunchOptions(int argc, const char* const* argv, LaunchOptions* options,
                         std::string* error);
 
-// Who is starting: the name every message starts with and the text of --help.
+// Who is starting: the name every message starts with, the usage lines (printed after a
+// refusal, and first by --help) and the rest of --help (the options one a line, the files
+// looked for, the exit codes).
 struct LaunchProgram {
   const char* name;
   const char* usage;
+  std::string help = {};
+  // Run once the command line is read and before the front end takes the screen, with the
+  // program's arguments (argument 0 first, the front-end options taken out): false with a
+  // message refuses the start with exit code 2. Null when the program checks nothing.
+  bool (*ready)(const std::vector<std::string>& args, std::string* error) = nullptr;
 };
 
-// Parses the command line and installs the front end. Returns -1 when the program
-// shall run, otherwise the exit code to end with at once (after printing why). The
-// second form is for the tools, which share the front ends but not the usage.
-int Launch(int argc, const char* const* argv);
-int Launch(int argc, const char* const* argv, const LaunchProgram& program);
+// The lines of --help that describe the front-end options, the same for every program.
+extern const char kHeadlessOptionsHelp[];
 
-// The usage text of the program's --help.
-const char* LaunchUsage();
+// Answers --help and --version, parses the command line, runs the program's check and
+// installs the front end. Returns -1 when the program shall run, otherwise the exit code
+// to end with at once (after printing why).
+int Launch(int argc, const char* const* argv, const LaunchProgram& program);
 
 }  // namespace tarno::platform
 

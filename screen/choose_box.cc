@@ -14,9 +14,9 @@
 namespace tarno::screen {
 namespace {
 
-constexpr uint8_t kBoxFill = 31;
-constexpr uint8_t kBoxBorder = 30;
-constexpr uint8_t kBoxShadow = 8;
+constexpr uint8_t kBoxFill = kWhiteOnBlue;
+constexpr uint8_t kBoxBorder = kYellowOnBlue;
+constexpr uint8_t kBoxShadow = kShadowColour;
 constexpr int kMinBoxWidth = 8;  // "Choose" and a blank either side
 
 constexpr uint8_t kUpMark = 24, kDownMark = 25, kFrameLine = 196;
@@ -149,8 +149,16 @@ int ChooseFromList(std::string* result, std::string_view returns, std::string_vi
   int y = cursor.row;
   if (cursor.row <= 1 || cursor.row + box.rows + 1 > screen_rows) y = (screen_rows - box.rows) / 2;
 
-  box.window = OpenWindow(0, x, y, box.box_width, box.rows, kBoxFill, kBoxBorder, kBoxShadow,
-                          kSingleBorder, 1, "Choose");
+  box.window = OpenWindow({.col = x,
+                           .row = y,
+                           .width = box.box_width,
+                           .height = box.rows,
+                           .fill_attr = kBoxFill,
+                           .border_attr = kBoxBorder,
+                           .shadow_attr = kBoxShadow,
+                           .border = kSingleBorder,
+                           .title_pos = kTitleTopCentre},
+                          "Choose");
   if (box.window == nullptr) return 0;
   SetWindowShown(true, box.window);
   RefreshWindow(box.window);

@@ -24,8 +24,16 @@ constexpr BorderChars kNoHelpBorder = kDoubleTopBorder;
 // only, so the fill attribute shows).
 TextWindow* OpenBuiltInHelp(int col, int row, int width, int height, uint8_t title_pos,
                             std::string_view title, std::initializer_list<std::string_view> lines) {
-  TextWindow* w = OpenWindow(0, col, row, width, height, kHelpFillAttr, kHelpBorderAttr,
-                             kHelpShadowAttr, kSingleBorder, title_pos, title);
+  TextWindow* w = OpenWindow({.col = col,
+                              .row = row,
+                              .width = width,
+                              .height = height,
+                              .fill_attr = kHelpFillAttr,
+                              .border_attr = kHelpBorderAttr,
+                              .shadow_attr = kHelpShadowAttr,
+                              .border = kSingleBorder,
+                              .title_pos = title_pos},
+                             title);
   if (w == nullptr) return nullptr;
   int r = 1;
   for (std::string_view line : lines) WindowWrite(line, 0, 1, r++, w);
@@ -45,8 +53,15 @@ KeyCode ShowContextHelp(TextWindow* help) {
   const bool standard = help == nullptr;
   if (standard) {
     const int len = static_cast<int>(kNoHelpText.size());
-    w = OpenWindow(0, (80 - len) / 2, 12, len + 2, 1, kHelpFillAttr, kHelpBorderAttr,
-                   kHelpShadowAttr, kNoHelpBorder, 1, "");
+    w = OpenWindow({.col = (80 - len) / 2,
+                    .row = 12,
+                    .width = len + 2,
+                    .height = 1,
+                    .fill_attr = kHelpFillAttr,
+                    .border_attr = kHelpBorderAttr,
+                    .shadow_attr = kHelpShadowAttr,
+                    .border = kNoHelpBorder,
+                    .title_pos = kTitleTopCentre});
     if (w == nullptr) return 0;
     WindowWrite(kNoHelpText, 0, 2, 1, w);
   } else {

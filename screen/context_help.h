@@ -15,9 +15,9 @@
 namespace tarno::screen {
 
 // The toolkit's help colours and the text of the standard box.
-inline constexpr uint8_t kHelpFillAttr = 47;
-inline constexpr uint8_t kHelpBorderAttr = 46;
-inline constexpr uint8_t kHelpShadowAttr = 8;
+inline constexpr uint8_t kHelpFillAttr = kWhiteOnGreen;
+inline constexpr uint8_t kHelpBorderAttr = kYellowOnGreen;
+inline constexpr uint8_t kHelpShadowAttr = kShadowColour;
 inline constexpr std::string_view kNoHelpText =
     "No 'Context Sensitive Help' has been defined for this item.";
 // Written into the bottom frame line of a help box while a manual is available.

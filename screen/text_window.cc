@@ -355,10 +355,10 @@ void EncodeWindowDefinition(const WindowDefinition& d, uint8_t* p) {
     q[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
   };
   p[0] = d.number;
-  put16(p + 1, d.col);
-  put16(p + 3, d.row);
-  p[5] = d.width;
-  p[6] = d.height;
+  put16(p + 1, static_cast<int16_t>(d.col));
+  put16(p + 3, static_cast<int16_t>(d.row));
+  p[5] = static_cast<uint8_t>(d.width);
+  p[6] = static_cast<uint8_t>(d.height);
   p[7] = d.fill_attr;
   p[8] = d.border_attr;
   p[9] = d.shadow_attr;
@@ -366,10 +366,12 @@ void EncodeWindowDefinition(const WindowDefinition& d, uint8_t* p) {
   p[18] = d.title_pos;
 }
 
-TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, uint8_t fill_attr,
-                       uint8_t border_attr, uint8_t shadow_attr, const BorderChars& border,
-                       uint8_t title_pos, std::string_view title) {
+TextWindow* OpenWindow(const WindowDefinition& def, std::string_view title) {
   WindowModule& s = State();
+  const int width = def.width;
+  const int height = def.height;
+  int col = def.col;
+  int row = def.row;
   if (width < 1 || width > Cols() || height < 1 || height > Rows()) return nullptr;
   Under();
   void* record = TryAllocBlock(sizeof(TextWindow));
@@ -386,32 +388,27 @@ TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, 
   if (s.top != nullptr && s.top->shown) PaintWindow(Under(), s.top);
 
   auto* w = new (record) TextWindow();
-  w->number = number;
+  w->number = def.number;
   w->col = w->view_col = static_cast<int16_t>(col);
   w->row = w->view_row = static_cast<int16_t>(row);
   w->width = w->view_width = static_cast<uint8_t>(width);
   w->height = w->view_height = static_cast<uint8_t>(height);
-  w->fill_attr = fill_attr;
-  w->border_attr = border_attr;
-  w->shadow_attr = shadow_attr;
-  w->border = border;
-  w->title_pos = title_pos;
+  w->fill_attr = def.fill_attr;
+  w->border_attr = def.border_attr;
+  w->shadow_attr = def.shadow_attr;
+  w->border = def.border;
+  w->title_pos = def.title_pos;
   const size_t tlen = std::min(title.size(), static_cast<size_t>(kTitleChars));
   for (size_t i = 0; i < tlen && title[i] != 0; ++i) w->title[i] = title[i];
   w->buffer_size = static_cast<uint16_t>(size);
   w->block = block;
   w->cells = Aligned16(block);
-  FillCells(width * height, ' ', fill_attr, w->cells);
+  FillCells(width * height, ' ', def.fill_attr, w->cells);
   Link(w);
   w->cursor = HiddenCursor();
   w->cursor.col = static_cast<uint8_t>(w->view_col);
   w->cursor.row = static_cast<uint8_t>(w->view_row);
   return w;
-}
-
-TextWindow* OpenWindow(const WindowDefinition& d, std::string_view title) {
-  return OpenWindow(d.number, d.col, d.row, d.width, d.height, d.fill_attr, d.border_attr,
-                    d.shadow_attr, d.border, d.title_pos, title);
 }
 
 int CloseWindow(TextWindow** window) {
@@ -743,10 +740,17 @@ void ShowBanner(const TextWindow* avoid, std::string_view text) {
       }
     }
   }
-  TextWindow* w = OpenWindow(0, col, row, len + 4, 1, 79, 79, 0, kNoBorder, 1, "");
+  TextWindow* w = OpenWindow({.col = col,
+                              .row = row,
+                              .width = len + 4,
+                              .height = 1,
+                              .fill_attr = kWhiteOnRed,
+                              .border_attr = kWhiteOnRed,
+                              .border = kNoBorder,
+                              .title_pos = kTitleTopCentre});
   if (w == nullptr) return;
   WindowWriteCells(1, 1, 2, "\x10 ", "\xCF\xCF", w);
-  WindowWrite(text, 79, 3, 1, w);
+  WindowWrite(text, kWhiteOnRed, 3, 1, w);
   WindowWriteCells(len + 3, 1, 2, " \x11", "\xCF\xCF", w);
   SetWindowShown(true, w);
   s.banner = w;
@@ -781,9 +785,17 @@ bool RestoreFromUnderImage() { return State().restore; }
 bool OpenPleaseWait(std::string_view text) {
   ClosePleaseWait();
   const int len = static_cast<int>(text.size());
-  TextWindow* w = OpenWindow(0, (80 - len) / 2, 12, len, 1, 31, 31, 8, kSingleBorder, 1, "");
+  TextWindow* w = OpenWindow({.col = (80 - len) / 2,
+                              .row = 12,
+                              .width = len,
+                              .height = 1,
+                              .fill_attr = kWhiteOnBlue,
+                              .border_attr = kWhiteOnBlue,
+                              .shadow_attr = kShadowColour,
+                              .border = kSingleBorder,
+                              .title_pos = kTitleTopCentre});
   if (w == nullptr) return false;
-  WindowWrite(text, 31, 1, 1, w);
+  WindowWrite(text, kWhiteOnBlue, 1, 1, w);
   SetWindowShown(true, w);
   State().please_wait = w;
   return true;

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/cursor.h"
 
 namespace tarno::screen {
@@ -42,6 +43,8 @@ inline constexpr BorderChars kNoBorder = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 // Title positions 0-11: top line (0-2), bottom (3-5), left (6-8), right (9-11); within a
 // line at its start, centred, or at its end. Any other value draws no title.
 inline constexpr int kTitlePositions = 12;
+inline constexpr uint8_t kTitleTopStart = 0;
+inline constexpr uint8_t kTitleTopCentre = 1;
 
 struct TextWindow {
   // The window definition: number to title position, 19 bytes in a window file.
@@ -83,13 +86,17 @@ struct TextWindow {
 //        9     1  shadow attribute (0 = no shadow)
 //       10     8  border characters, clockwise from the top edge
 //       18     1  title position
+//
+// In memory the position and the size are plain numbers, so that a window the program
+// works out (from the screen's rows, a text's length) is refused by OpenWindow when it does
+// not fit rather than cut to the file's field widths; the file holds them as above.
 inline constexpr size_t kWindowDefinitionBytes = 19;
 struct WindowDefinition {
   uint8_t number = 0;
-  int16_t col = 1;
-  int16_t row = 1;
-  uint8_t width = 1;
-  uint8_t height = 1;
+  int col = 1;
+  int row = 1;
+  int width = 1;
+  int height = 1;
   uint8_t fill_attr = 0;
   uint8_t border_attr = 0;
   uint8_t shadow_attr = 0;
@@ -102,15 +109,16 @@ void EncodeWindowDefinition(const WindowDefinition& def, uint8_t* bytes);
 inline constexpr int kWindowOk = 0;
 inline constexpr int kNullWindow = 1;
 
-// Creates a hidden window on top of the stack and returns it, or null (nothing allocated,
-// stack unchanged) when the width is not 1..ScreenCols(), the height not 1..ScreenRows()
-// or memory runs out. A window that would not keep its last column (row) on the screen is
-// put at column (row) 1. The title is cut to 40 characters. The buffer starts as blanks
-// in the fill attribute, the cursor hidden at the view's top-left cell.
-TextWindow* OpenWindow(uint8_t number, int col, int row, int width, int height, uint8_t fill_attr,
-                       uint8_t border_attr, uint8_t shadow_attr, const BorderChars& border,
-                       uint8_t title_pos, std::string_view title);
-TextWindow* OpenWindow(const WindowDefinition& def, std::string_view title);
+// Creates a hidden window from its definition on top of the stack and returns it, or null
+// (nothing allocated, stack unchanged) when the width is not 1..ScreenCols(), the height
+// not 1..ScreenRows() or memory runs out. A window that would not keep its last column
+// (row) on the screen is put at column (row) 1. The title is cut to 40 characters. The
+// buffer starts as blanks in the fill attribute, the cursor hidden at the view's top-left
+// cell. The program's own windows name their fields:
+//   OpenWindow({.col = 2, .row = 2, .width = 78, .height = 3, .fill_attr = kWhiteOnBlue,
+//               .border_attr = kWhiteOnBlue, .border = kSingleBorder,
+//               .title_pos = kTitleTopCentre}, "Title");
+TextWindow* OpenWindow(const WindowDefinition& def, std::string_view title = {});
 // Hides, unlinks and frees the window and nulls *window; the cursor goes to the new top
 // window's cursor position.
 int CloseWindow(TextWindow** window);

@@ -22,9 +22,24 @@ using namespace tarno::platform;
 constexpr char kUsage[] =
     "usage: ftkeys [-MOUSE] [-K]\n"
     "       ftkeys --headless [--keys FILE] [--rows 25..50] [--screen-out DIR]\n"
-    "The key and screen checker: shows the 256 characters and attributes of the text\n"
-    "screen, then every key as the program sees it (KeyCode, extended, Ctrl, Alt).\n"
-    "Esc twice ends it. -MOUSE also shows the mouse; -K leaves out F11 and F12.\n";
+    "       ftkeys --help | --version\n";
+
+std::string Help() {
+  return "The key and screen checker: shows the 256 characters and attributes of the text\n"
+         "screen, then every key as the program sees it (KeyCode, extended, Ctrl, Alt).\n"
+         "Esc twice ends it. See ftkeys(1).\n"
+         "\n"
+         "Options:\n"
+         "  -MOUSE              also show the mouse, its clicks and moves as keys\n"
+         "  -K                  leave out F11 and F12\n" +
+         std::string(kHeadlessOptionsHelp) +
+         "\n"
+         "Files: none; the terminal is described by TERM and its terminfo entry.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  ended with Esc twice\n"
+         "  2  bad command line, or a terminal that cannot place the cursor\n";
+}
 
 void Text(int col, int row, uint8_t attr, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -89,7 +104,7 @@ void ShowLocks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int early = Launch(argc, argv, LaunchProgram{"ftkeys", kUsage});
+  const int early = Launch(argc, argv, LaunchProgram{"ftkeys", kUsage, Help()});
   if (early >= 0) return early;
   SetCursorShape(0x20, 0);  // hidden
   PaintCharts();

@@ -3,6 +3,7 @@
 //
 //   ftres compile [--kind KIND] SOURCE OUTPUT
 //   ftres decompile [--kind KIND] INPUT [OUTPUT]      (standard output without OUTPUT)
+//   ftres --help | --version
 //
 // The kind comes from the binary file's extension (.MEN menus; .FTW and .FTH windows; .MAN
 // the on-line manual) unless --kind names it. Errors go to standard error; on an error no
@@ -22,6 +23,7 @@
 #include "manual/manual_source.h"
 #include "menu/menu_source.h"
 #include "menu/window_source.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -96,28 +98,63 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-int Usage() {
-  std::cerr << "usage: ftres compile [--kind KIND] SOURCE OUTPUT\n"
-               "       ftres decompile [--kind KIND] INPUT [OUTPUT]\n"
-               "kinds:";
+// The usage lines and the kinds with their extensions.
+std::string UsageText() {
+  std::string text =
+      "usage: ftres compile [--kind KIND] SOURCE OUTPUT\n"
+      "       ftres decompile [--kind KIND] INPUT [OUTPUT]\n"
+      "       ftres --help | --version\n"
+      "kinds:";
   for (const Format& f : Formats()) {
-    std::cerr << " " << f.kind << " (";
-    for (size_t i = 0; i < f.extensions.size(); ++i) std::cerr << (i ? " " : "") << f.extensions[i];
-    std::cerr << ")";
+    text += " " + std::string(f.kind) + " (";
+    for (size_t i = 0; i < f.extensions.size(); ++i) text += (i ? " " : "") + f.extensions[i];
+    text += ")";
   }
-  std::cerr << "\n";
+  return text + "\n";
+}
+
+std::string Help() {
+  return UsageText() +
+         "\n"
+         "The resource compiler: compiles the source of a menu, window, help or manual file\n"
+         "into the file the program reads, and decompiles such a file back into its source.\n"
+         "See ftres(1).\n"
+         "\n"
+         "Options:\n"
+         "  compile SOURCE OUTPUT      compile SOURCE into OUTPUT\n"
+         "  decompile INPUT [OUTPUT]   decompile INPUT into OUTPUT (standard output without)\n"
+         "  --kind KIND                the kind of the binary file, when its extension does\n"
+         "                             not tell it\n"
+         "  --help                     show this text\n"
+         "  --version                  show the name and version\n"
+         "\n"
+         "Files: only those named; OUTPUT is written whole or not at all.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  done\n"
+         "  1  a source with an error, or a file that cannot be read, decompiled or written\n"
+         "  2  bad command line\n";
+}
+
+int Usage() {
+  std::cerr << UsageText();
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = tarno::platform::AnswerHelpOrVersion(argc, argv, "ftres", Help());
+  if (answered >= 0) return answered;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string kind;
   for (size_t i = 0; i < args.size();) {
     if (args[i] == "--kind" && i + 1 < args.size()) {
       kind = args[i + 1];
       args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
+      std::cerr << "ftres: unknown option " << args[i] << "\n";
+      return Usage();
     } else {
       ++i;
     }

@@ -5,6 +5,8 @@
 //
 //   ftwindows                                 in this terminal
 //   ftwindows --headless --keys FILE ...      scripted, like the program itself
+#include <string>
+
 #include "platform/exit.h"
 #include "platform/launch.h"
 #include "platform/video.h"
@@ -19,16 +21,37 @@ using namespace tarno::screen;
 constexpr char kUsage[] =
     "usage: ftwindows [-LCD]\n"
     "       ftwindows --headless [--keys FILE] [--rows 25..50] [--screen-out DIR]\n"
-    "The window checker: a patterned desktop and three overlapping framed, titled,\n"
-    "shadowed windows. Each key moves the story on (the middle window moves, the top\n"
-    "one closes, the next key ends it); Esc ends it at any time. -LCD uses the\n"
-    "monochrome attribute table.\n";
+    "       ftwindows --help | --version\n";
+
+std::string Help() {
+  return "The window checker: a patterned desktop and three overlapping framed, titled,\n"
+         "shadowed windows. Each key moves the story on (the middle window moves, the top\n"
+         "one closes, the next key ends it); Esc ends it at any time. See ftwindows(1).\n"
+         "\n"
+         "Options:\n"
+         "  -LCD                use the monochrome attribute table\n" +
+         std::string(tarno::platform::kHeadlessOptionsHelp) +
+         "\n"
+         "Files: none; the terminal is described by TERM and its terminfo entry.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  ended by a key\n"
+         "  2  bad command line, or a terminal that cannot place the cursor\n";
+}
 
 TextWindow* Box(int col, int row, int width, int height, uint8_t fill, uint8_t border,
                 const BorderChars& chars, uint8_t title_pos, const char* title, const char* line1,
                 const char* line2) {
-  TextWindow* w =
-      OpenWindow(0, col, row, width, height, fill, border, 0x08, chars, title_pos, title);
+  TextWindow* w = OpenWindow({.col = col,
+                              .row = row,
+                              .width = width,
+                              .height = height,
+                              .fill_attr = fill,
+                              .border_attr = border,
+                              .shadow_attr = kShadowColour,
+                              .border = chars,
+                              .title_pos = title_pos},
+                             title);
   if (w == nullptr) return nullptr;
   WindowWrite(line1, fill, 2, 2, w);
   WindowWrite(line2, fill, 2, 3, w);
@@ -42,15 +65,21 @@ bool Next() { return GetKey() != 27; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int early =
-      tarno::platform::Launch(argc, argv, tarno::platform::LaunchProgram{"ftwindows", kUsage});
+  const int early = tarno::platform::Launch(
+      argc, argv, tarno::platform::LaunchProgram{"ftwindows", kUsage, Help()});
   if (early >= 0) return early;
   CursorModuleWork();
   KeyboardModuleWork();
   WindowModuleWork();
   SetDesktopFill(0xB0, 0x07);
   RedrawScreen();
-  TextWindow* header = OpenWindow(0, 1, 1, 80, 1, 0x70, 0x70, 0, kNoBorder, 0, "");
+  TextWindow* header = OpenWindow({.col = 1,
+                                   .row = 1,
+                                   .width = 80,
+                                   .height = 1,
+                                   .fill_attr = kBlackOnGrey,
+                                   .border_attr = kBlackOnGrey,
+                                   .border = kNoBorder});
   WindowWrite(" ftwindows - window checker.  Any key: next step;  Esc: end.", 0x70, 1, 1, header);
   SetWindowShown(true, header);
 

@@ -15,9 +15,17 @@ int EditLegendRow(int cursor_row) {
 void ShowEditHelp(screen::TextWindow* help, int field_row) {
   screen::CursorState cursor;
   screen::ReadCursor(&cursor);
-  screen::TextWindow* legend = screen::OpenWindow(
-      0, 2, EditLegendRow(field_row > 0 ? field_row : cursor.row), 78, 1, kEditLegendAttr,
-      kEditLegendAttr, 8, screen::kSingleBorder, 1, kEditLegendTitle);
+  screen::TextWindow* legend =
+      screen::OpenWindow({.col = 2,
+                          .row = EditLegendRow(field_row > 0 ? field_row : cursor.row),
+                          .width = 78,
+                          .height = 1,
+                          .fill_attr = kEditLegendAttr,
+                          .border_attr = kEditLegendAttr,
+                          .shadow_attr = screen::kShadowColour,
+                          .border = screen::kSingleBorder,
+                          .title_pos = screen::kTitleTopCentre},
+                         kEditLegendTitle);
   if (legend != nullptr) {
     screen::WindowWrite(support::CenterText(kEditLegendText, 78), kEditLegendAttr, 1, 1, legend);
     screen::SetWindowShown(true, legend);

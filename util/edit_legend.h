@@ -14,7 +14,7 @@ namespace tarno::util {
 inline constexpr std::string_view kEditLegendText =
     "Esc-Exit F10-Save&Exit F5-Clear Line (Memos : Ctrl+PgUp/PgDn-Prev/Next Field)";
 inline constexpr std::string_view kEditLegendTitle = " Edit Menu ";
-inline constexpr uint8_t kEditLegendAttr = 0x3F;
+inline constexpr uint8_t kEditLegendAttr = screen::kWhiteOnCyan;
 
 // The screen row of the legend for a cursor on cursor_row: the last row but one unless the
 // cursor stands on one of the last three rows, then row 2.

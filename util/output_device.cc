@@ -34,8 +34,15 @@ int OutputStatus() { return State().status; }
 void StatusLinePrompt(std::string_view text) {
   OutputState& s = State();
   CloseStatusLine();
-  s.status_line = screen::OpenWindow(0, 1, platform::ScreenRows(), platform::kScreenCols, 1, 0x4F,
-                                     0x4F, 8, screen::kNoBorder, 1, "");
+  s.status_line = screen::OpenWindow({.col = 1,
+                                      .row = platform::ScreenRows(),
+                                      .width = platform::kScreenCols,
+                                      .height = 1,
+                                      .fill_attr = screen::kWhiteOnRed,
+                                      .border_attr = screen::kWhiteOnRed,
+                                      .shadow_attr = screen::kShadowColour,
+                                      .border = screen::kNoBorder,
+                                      .title_pos = screen::kTitleTopCentre});
   if (s.status_line == nullptr) return;
   screen::WindowWrite(support::CenterText(text, platform::kScreenCols), 0, 1, 1, s.status_line);
   screen::SetWindowShown(true, s.status_line);

@@ -31,8 +31,8 @@ ScreenSaverState& State() {
   return state;
 }
 
-constexpr uint8_t kBoxFill = 0x1F;
-constexpr uint8_t kBoxBorder = 0x1E;
+constexpr uint8_t kBoxFill = screen::kWhiteOnBlue;
+constexpr uint8_t kBoxBorder = screen::kYellowOnBlue;
 
 int Random() {
   uint32_t& r = State().random;
@@ -66,8 +66,14 @@ void MoveTowards(screen::TextWindow* box, int col, int row) {
 void ScreenSaverShow() {
   const int width = std::max<int>({11, static_cast<int>(std::strlen(kSaverTitle)),
                                    static_cast<int>(std::strlen(kSaverPrompt))});
-  screen::TextWindow* box = screen::OpenWindow(0, 2, 2, width + 2, 3, kBoxFill, kBoxBorder, 0,
-                                               screen::kSingleBorder, 1, "");
+  screen::TextWindow* box = screen::OpenWindow({.col = 2,
+                                                .row = 2,
+                                                .width = width + 2,
+                                                .height = 3,
+                                                .fill_attr = kBoxFill,
+                                                .border_attr = kBoxBorder,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre});
   if (box == nullptr) return;
   const bool restore = screen::RestoreFromUnderImage();
   screen::SetRestoreFromUnderImage(false);

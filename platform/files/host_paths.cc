@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/arguments.h"
 
-#ifndef TARNO_DATA_DIR
-#define TARNO_DATA_DIR "/usr/local/share/tarno"
+#ifndef TARNO_DATA_DIR_FROM_BIN
+#define TARNO_DATA_DIR_FROM_BIN "../share/tarno"
 #endif
 
 namespace tarno::platform {
@@ -63,7 +64,21 @@ std::string ExecutablePath() {
   return ProgramArguments().empty() ? std::string() : ProgramArguments()[0];
 }
 
-std::string InstalledDataDir() { return TARNO_DATA_DIR; }
+std::string ExecutableDir() {
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+std::string InstalledDataDir() {
+  const std::string bin = ExecutableDir();
+  if (bin.empty()) return {};
+  // Lexically: /usr/bin/../share/tarno is /usr/share/tarno whether or not it exists.
+  std::string dir =
+      (std::filesystem::path(bin) / TARNO_DATA_DIR_FROM_BIN).lexically_normal().string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
 
 std::string SettingsFilePath(const EnvGetter& env) {
   // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
@@ -104,6 +119,13 @@ PathKind PathKindOf(const std::string& path) {
 bool IsWritableFile(const std::string& path) {
   return PathKindOf(path) == PathKind::kFile &&
          faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+int ReadOpenError(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
 }
 
 }  // namespace tarno::platform

@@ -45,8 +45,16 @@ class SavedDirectory {
 // The program file: /proc/self/exe resolved, or argument 0 when that cannot be read.
 std::string ExecutablePath();
 
-// The directory of the installed data files (<prefix>/share/tarno).
+// The folder of the program file with its trailing '/'; empty when it is not known.
+std::string ExecutableDir();
+
+// The directory of the installed data files: share/tarno beside the folder of the
+// program file (/usr/bin/tarno looks in /usr/share/tarno), whether or not it exists;
+// empty when the program file is not known.
 std::string InstalledDataDir();
+
+// 0 when this process can open `path` for reading, else the errno of the attempt.
+int ReadOpenError(const std::string& path);
 
 // Where the settings block is kept: $XDG_CONFIG_HOME/tarno/settings, or
 // $HOME/.config/tarno/settings when XDG_CONFIG_HOME is unset, empty or not absolute;

@@ -185,36 +185,6 @@ std::optional<KeyEvent> LookUpKeyName(std::string_view word) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 character at text[*pos], advancing *pos; nullopt for a malformed,
-// overlong or surrogate sequence.
-std::optional<char32_t> DecodeUtf8(std::string_view text, size_t* pos) {
-  const auto b0 = static_cast<unsigned char>(text[*pos]);
-  int len = 0;
-  char32_t u = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    ++*pos;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, u = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, u = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, u = b0 & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - *pos < static_cast<size_t>(len)) return std::nullopt;
-  for (int i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(text[*pos + i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    u = (u << 6) | (b & 0x3F);
-  }
-  if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
-  *pos += static_cast<size_t>(len);
-  return u;
-}
-
 std::string Describe(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 0x21 && b < 0x7F) return std::string("'") + c + "'";
@@ -301,23 +271,25 @@ class Parser {
         AddKey(KeyEvent{static_cast<uint8_t>(c), false, 0});
         continue;
       }
-      const std::optional<char32_t> u = DecodeUtf8(text_, &pos_);
-      if (!u) {
+      const Utf8Char decoded = DecodeUtf8(text_, pos_);
+      if (decoded.fault != Utf8Fault::kNone) {
         Fail("invalid UTF-8 in quotes");
         return;
       }
-      if (*u < 0x20 || *u == 0x7F) {
+      pos_ += decoded.length;
+      const char32_t u = decoded.code;
+      if (u < 0x20 || u == 0x7F) {
         Fail("control character in quotes (use a key name such as <Tab>)");
         return;
       }
-      const int code = UnicodeToCp437(*u);
+      const int code = UnicodeToCp437(u);
       if (code < 0) {
         std::string shown;
-        AppendUtf8(shown, *u);
+        AppendUtf8(shown, u);
         Fail("'" + shown + "' is not in code page 437");
         return;
       }
-      const uint8_t mods = (*u >= 'A' && *u <= 'Z') ? kShiftLeft : 0;
+      const uint8_t mods = (u >= 'A' && u <= 'Z') ? kShiftLeft : 0;
       AddKey(KeyEvent{static_cast<uint8_t>(code), false, mods});
     }
   }

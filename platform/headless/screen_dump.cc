@@ -41,35 +41,6 @@ std::vector<std::string_view> Lines(std::string_view s) {
   return lines;
 }
 
-// Decodes one UTF-8 character at s[*i]; -1 for a malformed, overlong or surrogate one.
-int32_t NextCodePoint(std::string_view s, size_t* i) {
-  const auto b0 = static_cast<uint8_t>(s[*i]);
-  int len = 0;
-  uint32_t cp = 0;
-  uint32_t min = 0;
-  if (b0 < 0x80) {
-    ++*i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (*i + static_cast<size_t>(len) > s.size()) return -1;
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<uint8_t>(s[*i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  *i += static_cast<size_t>(len);
-  return static_cast<int32_t>(cp);
-}
-
 // The byte a dumped character stands for: the reverse of Cp437ToUnicode, the video glyphs of
 // 1-31 and 127 included, a blank read as 32; -1 when code page 437 has no such character.
 int DumpedByte(char32_t u) {
@@ -157,16 +128,18 @@ bool ParseScreenDump(std::string_view text, std::string_view attr, const std::st
         *error = Where(text_name, r + 1) + "more than 80 characters";
         return false;
       }
-      const int32_t cp = NextCodePoint(line, &i);
-      if (cp < 0) {
+      const Utf8Char decoded = DecodeUtf8(line, i);
+      if (decoded.fault != Utf8Fault::kNone) {
         *error = Where(text_name, r + 1) + "bad UTF-8 at character " + std::to_string(col + 1);
         return false;
       }
+      i += decoded.length;
+      const char32_t cp = decoded.code;
       if (cp < 0x20 || cp == 0x7F) {
         *error = Where(text_name, r + 1) + "control character at column " + std::to_string(col + 1);
         return false;
       }
-      const int c = DumpedByte(static_cast<char32_t>(cp));
+      const int c = DumpedByte(cp);
       if (c < 0) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));

@@ -39,7 +39,7 @@ void StartEngine() {
   args.push_back(name);
   args.push_back(headless);
   args.push_back(nullptr);
-  platform::Launch(2, args.data());
+  platform::Launch(2, args.data(), {"app_files", ""});
   app::BindStartupTable();
   app::StartModules();
 }
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   StartEngine();
   if (!OpenIn(dir)) return 1;
   if (what == "keys") {
-    engine::IndexFile* ix = FileStateOf(1).indexes[0];
+    engine::IndexFile* ix = IndexOf(1, 1);
     engine::ResetKeyPosition(*ix);
     for (;;) {
       char buf[kKeyBufferChars + 1] = {};

@@ -138,22 +138,20 @@ TEST_F(CalculationTest, InputChecksRefuseWithTheirMessage) {
     SCOPED_TRACE(c.message);
     ClearRecordVariables();
     SetVarText(c.var, c.bad);
-    const int tones = Tones(897);
-    EXPECT_FALSE(CheckInputField(c.field));
-    EXPECT_EQ(Tones(897), tones + 1);
-    ASSERT_NE(screen::BannerWindow(), nullptr);
-    std::string shown, attrs;
-    screen::WindowReadCells(1, 1, 76, &shown, &attrs, screen::BannerWindow());
-    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    const FieldCheckResult refused = CheckInputField(c.field);
+    EXPECT_FALSE(refused.passed);
+    EXPECT_EQ(refused.message, c.message);
     SetVarText(c.var, c.good);
-    EXPECT_TRUE(CheckInputField(c.field));
-    screen::ShowBanner(nullptr, "");
+    EXPECT_TRUE(CheckInputField(c.field).passed);
   }
+  // The verdict alone: the form sounds and shows a refusal, the check does not.
+  EXPECT_EQ(Tones(897), 0);
+  EXPECT_EQ(screen::BannerWindow(), nullptr);
   ClearRecordVariables();
   SetVarText(kVarFriction, " -5");
   SetVarText(kVarSeatDepth, " -1.0");
-  EXPECT_TRUE(CheckInputField(6)) << "FRICTION is never refused";
-  EXPECT_TRUE(CheckInputField(10)) << "SEAT_DEPTH is never refused";
+  EXPECT_TRUE(CheckInputField(6).passed) << "FRICTION is never refused";
+  EXPECT_TRUE(CheckInputField(10).passed) << "SEAT_DEPTH is never refused";
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <cstring>
 
+#include "ballistics/calculation.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "support/process_env.h"
 #include "tests/ballistics/app_test_env.h"
+#include "tests/ballistics/curve_check.h"
 
 namespace tarno::ballistics {
 namespace {
@@ -178,6 +180,35 @@ TEST_F(FileSetTest, RecordsMoveBetweenFileAndVariables) {
   EXPECT_EQ(CurrentName(), "JONES");
   CommitFileSet();
   ExpectFilesSound();
+}
+
+// What a tool without a screen does (an import, say): load records, check the fields and
+// compute the curve. With the form on the screen none of it draws or sounds.
+TEST_F(FileSetTest, LoadCheckAndCalculateDrawNothing) {
+  LoadForms();
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  AddRaw("SMITH");
+  const std::string screen_before(reinterpret_cast<const char*>(platform::VideoMemory()),
+                                  platform::kVideoBytes);
+  FileState& f = FileStateOf(1);
+  const int32_t smith = f.current_record;
+  f.has_record = true;
+  EXPECT_TRUE(LoadCurrentRecord(1));
+  EXPECT_EQ(CurrentName(), "SMITH");
+  for (int field = 1; field <= 10; ++field) EXPECT_TRUE(CheckInputField(field).passed) << field;
+  CalculateVelocities();
+  EXPECT_EQ(VarText(kVarA), Independent(Load308()).a);
+  // A failed load clears the variables and answers false; a cleared load fails its checks.
+  f.current_record = smith + 1;
+  EXPECT_FALSE(LoadCurrentRecord(1));
+  EXPECT_EQ(CheckInputField(1).message, "enter a name for the calculation");
+  EXPECT_FALSE(CheckInputField(2).passed);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(platform::VideoMemory()),
+                        platform::kVideoBytes),
+            screen_before);
+  EXPECT_EQ(screen::BannerWindow(), nullptr);
+  EXPECT_TRUE(platform::HeadlessToneLog().empty());
 }
 
 TEST_F(FileSetTest, NamesDifferingOnlyInTrailingBlanksAreOneKey) {

@@ -46,7 +46,7 @@ class RecordCommandsTest : public AppTest {
          std::getenv("TARNO_DEBUG_SCREENS") ? std::getenv("TARNO_DEBUG_SCREENS") : "");
     g_tops.clear();
     screen::KeyHooks().get_key = RecordingGetKey;
-    RunProcedure(procedure);
+    RunRecordCommand(procedure);
     screen::KeyHooks().get_key = screen::StandardGetKey;
   }
   bool ListWasShown() const {

@@ -293,11 +293,23 @@ TEST_F(LineEditorTest, DecimalCommaInANumericField) {
 
 TEST_F(LineEditorTest, FieldInAWindowIsWindowRelative) {
   Start("\"xy\" <Enter>");
-  screen::TextWindow* form =
-      screen::OpenWindow(1, 20, 10, 30, 5, 0x1F, 0x1F, 0, screen::kNoBorder, 0, "");
+  screen::TextWindow* form = screen::OpenWindow({.number = 1,
+                                                 .col = 20,
+                                                 .row = 10,
+                                                 .width = 30,
+                                                 .height = 5,
+                                                 .fill_attr = screen::kWhiteOnBlue,
+                                                 .border_attr = screen::kWhiteOnBlue,
+                                                 .border = screen::kNoBorder});
   screen::SetWindowShown(true, form);
-  screen::TextWindow* top =
-      screen::OpenWindow(2, 60, 20, 10, 3, 0x4F, 0x4F, 0, screen::kNoBorder, 0, "");
+  screen::TextWindow* top = screen::OpenWindow({.number = 2,
+                                                .col = 60,
+                                                .row = 20,
+                                                .width = 10,
+                                                .height = 3,
+                                                .fill_attr = screen::kWhiteOnRed,
+                                                .border_attr = screen::kWhiteOnRed,
+                                                .border = screen::kNoBorder});
   screen::SetWindowShown(true, top);
   std::string value = "abcd";
   SetFieldKeyHook(nullptr);

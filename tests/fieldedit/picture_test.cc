@@ -171,8 +171,14 @@ TEST_F(PictureTest, ShowFieldWritesTheDisplayText) {
 }
 
 TEST_F(PictureTest, ShowFieldInAWindowIsWindowRelative) {
-  screen::TextWindow* w =
-      screen::OpenWindow(1, 20, 10, 30, 5, 0x1F, 0x1F, 0, screen::kNoBorder, 0, "");
+  screen::TextWindow* w = screen::OpenWindow({.number = 1,
+                                              .col = 20,
+                                              .row = 10,
+                                              .width = 30,
+                                              .height = 5,
+                                              .fill_attr = screen::kWhiteOnBlue,
+                                              .border_attr = screen::kWhiteOnBlue,
+                                              .border = screen::kNoBorder});
   ASSERT_NE(w, nullptr);
   screen::SetWindowShown(true, w);
   EXPECT_EQ(ShowField(2, 3, "AB12", 'C', "2X-2X", 0, 0, 0x4E, w), screen::kWindowOk);

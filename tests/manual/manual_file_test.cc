@@ -195,8 +195,14 @@ TEST_F(ManualTest, ColourEscapeHoldsForTheFollowingLines) {
   ManualContent c = SmallManual({3}, {1});
   c.pages[0].lines[0] = "red\xFF\x02\x1E";
   ASSERT_TRUE(Install(Encode(c)));
-  screen::TextWindow* w =
-      screen::OpenWindow(0, 2, 2, 76, 20, 0x1F, 0x1F, 0, screen::kSingleBorder, 1, "");
+  screen::TextWindow* w = screen::OpenWindow({.col = 2,
+                                              .row = 2,
+                                              .width = 76,
+                                              .height = 20,
+                                              .fill_attr = screen::kWhiteOnBlue,
+                                              .border_attr = screen::kWhiteOnBlue,
+                                              .border = screen::kSingleBorder,
+                                              .title_pos = screen::kTitleTopCentre});
   screen::SetWindowShown(true, w);
   SetManualWindow(w);
   ReadPage(1, 20);

@@ -101,6 +101,9 @@ TEST(ManualSourceTest, ErrorsNameFileLineAndColumn) {
       {".page\n" + std::string(".see x\n.see y\n"), "m.txt:3:1: a page has one .see line"},
       {".page\n" + std::string(300, 'x') + "\n", "m.txt:2:1: text of 300 bytes"},
       {".page\n\xC3(\n", "m.txt:2:1: text that is not UTF-8"},
+      {".page\n\xC0\xAF\n", "m.txt:2:1: text that is not UTF-8: an overlong form of U+002F"},
+      {".page\nab\xED\xA0\x80\n", "m.txt:2:3: text that is not UTF-8: the surrogate U+D800"},
+      {".page\nend \xE2\x82\n", "m.txt:2:5: text that is not UTF-8: a character cut short"},
       {".page\n€\n", "m.txt:2:1: '€' is not in the manual's character set"},
   };
   for (const Case& c : cases) {

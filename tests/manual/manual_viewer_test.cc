@@ -320,8 +320,17 @@ TEST_F(ViewerTest, F1InFieldHelpOpensTheManualAndEscGoesBack) {
   ASSERT_TRUE(Install(Encode(KeyManual())));
   screen::SetManualHook(ShowManual);
   screen::RedrawScreen();  // the desktop as the program has it
-  screen::TextWindow* help =
-      screen::OpenWindow(1, 20, 8, 40, 3, 47, 46, 8, screen::kSingleBorder, 1, "PEAK");
+  screen::TextWindow* help = screen::OpenWindow({.number = 1,
+                                                 .col = 20,
+                                                 .row = 8,
+                                                 .width = 40,
+                                                 .height = 3,
+                                                 .fill_attr = screen::kWhiteOnGreen,
+                                                 .border_attr = screen::kYellowOnGreen,
+                                                 .shadow_attr = screen::kShadowColour,
+                                                 .border = screen::kSingleBorder,
+                                                 .title_pos = screen::kTitleTopCentre},
+                                                "PEAK");
   screen::WindowWrite("Peak chamber pressure, 1000 psi", 0, 2, 2, help);
   scratch_ = testing_golden::ScratchDir("field_help");
   Keys("<screen field_help> <F1> <screen help_manual> <PgDn> <Esc> <screen field_help_again> <Esc>",

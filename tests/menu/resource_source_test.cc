@@ -170,6 +170,12 @@ TEST(ResourceSourceTest, SourceErrorsNameLineColumnAndWhatWasExpected) {
        "m.src:3:1: expected one lines only (line 2 has it), found 'lines'"},
       {"menus\ndesktop \"\xE2\x82\xAC\" 7\n",
        "m.src:2:10: character U+20AC has no code-page-437 form"},
+      {"menus\ndesktop \"\xC0\xAF\" 7\n",
+       "m.src:2:10: expected UTF-8 text, found an overlong form of U+002F"},
+      {"menus\ndesktop \"a\xED\xA0\x80\" 7\n",
+       "m.src:2:11: expected UTF-8 text, found the surrogate U+D800"},
+      {"menus\nmenu 1\n  title \"ab\xE2\x82\"\nend\n",
+       "m.src:3:12: expected UTF-8 text, found a character cut short"},
       {"menus\nmenu 1\n  border \"abc\"\nend\n",
        "m.src:3:10: expected a border (single, double, double-top, joined-bottom, none, or a "
        "quoted text of 8 characters), found a quoted text"},

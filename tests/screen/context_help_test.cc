@@ -97,9 +97,21 @@ TEST_F(ContextHelpTest, F1OnTheNoHelpBoxCallsTheManualOnce) {
 
 TEST_F(ContextHelpTest, RealHelpComesBackAfterTheManual) {
   SetManualHook(FakeManual);
-  TextWindow* lower = OpenWindow(0, 1, 1, 30, 5, 7, 7, 0, kSingleBorder, 0, "");
+  TextWindow* lower = OpenWindow({.col = 1,
+                                  .row = 1,
+                                  .width = 30,
+                                  .height = 5,
+                                  .fill_attr = kGreyOnBlack,
+                                  .border_attr = kGreyOnBlack,
+                                  .border = kSingleBorder});
   TextWindow* help = OpenChooseHelp();
-  TextWindow* upper = OpenWindow(0, 50, 1, 10, 5, 7, 7, 0, kSingleBorder, 0, "");
+  TextWindow* upper = OpenWindow({.col = 50,
+                                  .row = 1,
+                                  .width = 10,
+                                  .height = 5,
+                                  .fill_attr = kGreyOnBlack,
+                                  .border_attr = kGreyOnBlack,
+                                  .border = kSingleBorder});
   SetWindowShown(true, lower);
   SetWindowShown(true, upper);
   log_.keys = {key::kF1, 27, 27};  // F1, Esc inside the manual, Esc
@@ -133,8 +145,20 @@ TEST_F(ContextHelpTest, ManualMarkOnlyWhileAManualIsAvailable) {
   EXPECT_EQ(log_.bottom_frame_attr[1], help->border_attr) << "attribute 0 keeps the frame's colour";
 
   // A frameless window, and one too narrow for the mark, get none.
-  for (TextWindow* w : {OpenWindow(0, 5, 5, 30, 2, 7, 7, 0, kNoBorder, 0, ""),
-                        OpenWindow(0, 5, 5, 20, 2, 7, 7, 0, kSingleBorder, 0, "")}) {
+  for (TextWindow* w : {OpenWindow({.col = 5,
+                       .row = 5,
+                       .width = 30,
+                       .height = 2,
+                       .fill_attr = kGreyOnBlack,
+                       .border_attr = kGreyOnBlack,
+                       .border = kNoBorder}),
+                        OpenWindow({.col = 5,
+                        .row = 5,
+                        .width = 20,
+                        .height = 2,
+                        .fill_attr = kGreyOnBlack,
+                        .border_attr = kGreyOnBlack,
+                        .border = kSingleBorder})}) {
     log_.watched = w;
     log_.keys = {27};
     log_.bottom_frame.clear();

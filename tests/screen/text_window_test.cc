@@ -30,7 +30,14 @@ std::vector<uint8_t> Snapshot() {
 void BusyBackground() {
   SetDesktopFill(0xB0, 0x17);
   RedrawScreen();
-  TextWindow* low = OpenWindow(0, 3, 3, 40, 15, 0x2F, 0x2E, 0, kSingleBorder, 0, "Low");
+  TextWindow* low = OpenWindow({.col = 3,
+                                .row = 3,
+                                .width = 40,
+                                .height = 15,
+                                .fill_attr = kWhiteOnGreen,
+                                .border_attr = kYellowOnGreen,
+                                .border = kSingleBorder},
+                               "Low");
   for (int r = 1; r <= 15; ++r)
     WindowWrite("low window text " + std::to_string(r), 0x2F, 1, r, low);
   SetWindowShown(true, low);
@@ -38,7 +45,15 @@ void BusyBackground() {
 
 TextWindow* Framed(int col, int row, int width, int height, uint8_t shadow = 0x08,
                    uint8_t title_pos = 1, const char* title = "") {
-  return OpenWindow(0, col, row, width, height, 0x1F, 0x1E, shadow, kSingleBorder, title_pos,
+  return OpenWindow({.col = col,
+                     .row = row,
+                     .width = width,
+                     .height = height,
+                     .fill_attr = kWhiteOnBlue,
+                     .border_attr = kYellowOnBlue,
+                     .shadow_attr = shadow,
+                     .border = kSingleBorder,
+                     .title_pos = title_pos},
                     title);
 }
 
@@ -108,7 +123,13 @@ TEST_F(ScreenWindows, WindowTooFarOutGoesToColumnOrRowOne) {
       {5, 25, 10, 3, 5, 25}, {INT_MIN, INT_MAX, 1, 1, 1, 1}, {INT_MAX, INT_MIN, 1, 1, 1, 1},
   };
   for (const Case& c : cases) {
-    TextWindow* w = OpenWindow(0, c.col, c.row, c.width, c.height, 0x1F, 0, 0, kNoBorder, 0, "");
+    TextWindow* w = OpenWindow({.col = c.col,
+                                .row = c.row,
+                                .width = c.width,
+                                .height = c.height,
+                                .fill_attr = kWhiteOnBlue,
+                                .border_attr = 0,
+                                .border = kNoBorder});
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->col, c.want_col) << c.col << "," << c.row;
     EXPECT_EQ(w->row, c.want_row) << c.col << "," << c.row;
@@ -119,7 +140,13 @@ TEST_F(ScreenWindows, WindowTooFarOutGoesToColumnOrRowOne) {
 TEST_F(ScreenWindows, WindowAtColumnMinusFiveShowsItsLastFourColumns) {
   BusyBackground();
   const std::vector<uint8_t> before = Snapshot();
-  TextWindow* w = OpenWindow(0, -5, 20, 10, 3, 0x4F, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = -5,
+                              .row = 20,
+                              .width = 10,
+                              .height = 3,
+                              .fill_attr = kWhiteOnRed,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   WindowWrite("ABCDEFGHIJ", 0x4F, 1, 2, w);
   SetWindowShown(true, w);
   EXPECT_EQ(ScreenText(1, 21, 5), std::string("GHIJ") + char(0xB0));
@@ -321,7 +348,13 @@ TEST_F(ScreenWindows, NullWindowIsRefusedOrWritesOnTheScreen) {
 }
 
 TEST_F(ScreenWindows, ScrollKeepsColoursOfTheVacatedRow) {
-  TextWindow* w = OpenWindow(0, 10, 10, 3, 3, 0x07, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 10,
+                              .row = 10,
+                              .width = 3,
+                              .height = 3,
+                              .fill_attr = kGreyOnBlack,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   WindowWrite("aaa", 0x11, 1, 1, w);
   WindowWrite("bbb", 0x22, 1, 2, w);
   WindowWrite("ccc", 0x33, 1, 3, w);
@@ -340,7 +373,13 @@ TEST_F(ScreenWindows, ScrollKeepsColoursOfTheVacatedRow) {
 }
 
 TEST_F(ScreenWindows, CellsReadAndWriteWithinOneRow) {
-  TextWindow* w = OpenWindow(0, 10, 10, 6, 2, 0x07, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 10,
+                              .row = 10,
+                              .width = 6,
+                              .height = 2,
+                              .fill_attr = kGreyOnBlack,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   WindowWrite("abcdef", 0x1E, 1, 1, w);
   std::string chars, attrs;
   WindowReadCells(4, 1, 10, &chars, &attrs, w);
@@ -360,7 +399,13 @@ TEST_F(ScreenWindows, CellsReadAndWriteWithinOneRow) {
 }
 
 TEST_F(ScreenWindows, RecolourChangesOnlyCellsInTheFillAttribute) {
-  TextWindow* w = OpenWindow(0, 10, 10, 6, 1, 0x17, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 10,
+                              .row = 10,
+                              .width = 6,
+                              .height = 1,
+                              .fill_attr = 0x17,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   WindowWrite("ab", 0x4E, 1, 1, w);
   SetWindowShown(true, w);
   RecolourWindow(0x30, w);
@@ -374,7 +419,13 @@ TEST_F(ScreenWindows, RecolourChangesOnlyCellsInTheFillAttribute) {
 
 TEST_F(ScreenWindows, ViewShowsPartOfALargerBuffer) {
   BusyBackground();
-  TextWindow* w = OpenWindow(0, 50, 5, 10, 6, 0x1F, 0x1E, 0, kSingleBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 50,
+                              .row = 5,
+                              .width = 10,
+                              .height = 6,
+                              .fill_attr = kWhiteOnBlue,
+                              .border_attr = kYellowOnBlue,
+                              .border = kSingleBorder});
   for (int r = 1; r <= 6; ++r) WindowWrite(std::string(10, char('0' + r)), 0x1F, 1, r, w);
   SetWindowShown(true, w);
   EXPECT_EQ(SetWindowView(0, -2, -5, -1, w), kWindowOk);
@@ -413,7 +464,13 @@ TEST_F(ScreenWindows, ViewShowsPartOfALargerBuffer) {
 }
 
 TEST_F(ScreenWindows, StepMovesStopWhileTheViewIsStillOnTheScreen) {
-  TextWindow* w = OpenWindow(0, 1, 1, 3, 2, 0x1F, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 1,
+                              .row = 1,
+                              .width = 3,
+                              .height = 2,
+                              .fill_attr = kWhiteOnBlue,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   SetWindowShown(true, w);
   for (int i = 0; i < 5; ++i) MoveWindowStep(2, w);
   EXPECT_EQ(w->view_col, -1);  // its last column stays on column 1
@@ -449,7 +506,13 @@ TEST_F(ScreenWindows, RestoreSwitchOffBlanksUncoveredCells) {
 }
 
 TEST_F(ScreenWindows, FlashCellsHighlightsUntilAKeyWaits) {
-  TextWindow* w = OpenWindow(0, 10, 10, 8, 1, 0x07, 0, 0, kNoBorder, 0, "");
+  TextWindow* w = OpenWindow({.col = 10,
+                              .row = 10,
+                              .width = 8,
+                              .height = 1,
+                              .fill_attr = kGreyOnBlack,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   WindowWrite("abcdefgh", 0x1E, 1, 1, w);
   SetWindowShown(true, w);
   static std::string seen;
@@ -489,7 +552,13 @@ TEST_F(ScreenWindows, BannerPlacesItselfAwayFromAWindow) {
     StartScreen();
     TextWindow* avoid = nullptr;
     if (c.width > 0)
-      avoid = OpenWindow(0, c.col, c.row, c.width, c.height, 7, 0, 0, kNoBorder, 0, "");
+      avoid = OpenWindow({.col = c.col,
+                          .row = c.row,
+                          .width = c.width,
+                          .height = c.height,
+                          .fill_attr = kGreyOnBlack,
+                          .border_attr = 0,
+                          .border = kNoBorder});
     ShowBanner(avoid, "Hello");
     TextWindow* b = BannerWindow();
     if (c.want_col == 0) {
@@ -563,11 +632,24 @@ TEST_F(ScreenWindows, CloseAllKeepsTheCursorPosition) {
 // under-image holds logical attributes, mapped once on the way to the screen.
 TEST(MonoWindows, LowerWindowsKeepTheirMappedColours) {
   StartScreen(25, 7);
-  TextWindow* a = OpenWindow(0, 5, 5, 10, 3, 0x11, 0x1E, 0x08, kSingleBorder, 0, "");
+  TextWindow* a = OpenWindow({.col = 5,
+                              .row = 5,
+                              .width = 10,
+                              .height = 3,
+                              .fill_attr = 0x11,
+                              .border_attr = kYellowOnBlue,
+                              .shadow_attr = kShadowColour,
+                              .border = kSingleBorder});
   SetWindowShown(true, a);
   EXPECT_EQ(ScreenAttr(6, 6), 0x08);
   EXPECT_EQ(ScreenAttr(4, 4), 0x0F);
-  TextWindow* b = OpenWindow(0, 40, 5, 10, 3, 0x70, 0, 0, kNoBorder, 0, "");
+  TextWindow* b = OpenWindow({.col = 40,
+                              .row = 5,
+                              .width = 10,
+                              .height = 3,
+                              .fill_attr = kBlackOnGrey,
+                              .border_attr = 0,
+                              .border = kNoBorder});
   SetWindowShown(true, b);
   RedrawScreen();
   EXPECT_EQ(ScreenAttr(6, 6), 0x08);

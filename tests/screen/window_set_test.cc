@@ -175,7 +175,14 @@ TEST_F(WindowSetTest, RepeatedNumberTakesTheSlotAndKeepsTheEarlierWindowOpen) {
 }
 
 TEST_F(WindowSetTest, ReadingOverAShownWindowShowsTheNewOne) {
-  TextWindow* w = OpenWindow(0, 1, 1, 5, 5, 7, 7, 0, kSingleBorder, 0, "old");
+  TextWindow* w = OpenWindow({.col = 1,
+                              .row = 1,
+                              .width = 5,
+                              .height = 5,
+                              .fill_attr = kGreyOnBlack,
+                              .border_attr = kGreyOnBlack,
+                              .border = kSingleBorder},
+                             "old");
   SetWindowShown(true, w);
   fs_.SetContents("DEF", EncodeWindowSpec(Spec(9, 20, 5, 8, 2, "new")));
   platform::FileHandle h = platform::kNoHandle;

@@ -206,9 +206,16 @@ class RandomWindows {
         const uint8_t shadow = Pick(0, 1) ? static_cast<uint8_t>(Pick(1, 255)) : 0;
         const std::string title = Title();
         const int pos = Pick(0, 13);
-        TextWindow* n = OpenWindow(0, col, row, width, height, static_cast<uint8_t>(Pick(1, 255)),
-                                   static_cast<uint8_t>(Pick(1, 255)), shadow, b,
-                                   static_cast<uint8_t>(pos), title);
+        TextWindow* n = OpenWindow({.col = col,
+                                    .row = row,
+                                    .width = width,
+                                    .height = height,
+                                    .fill_attr = static_cast<uint8_t>(Pick(1, 255)),
+                                    .border_attr = static_cast<uint8_t>(Pick(1, 255)),
+                                    .shadow_attr = shadow,
+                                    .border = b,
+                                    .title_pos = static_cast<uint8_t>(pos)},
+                                   title);
         if (n != nullptr) {
           open_.insert(n);
           Fill(n);

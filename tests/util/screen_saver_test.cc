@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "screen/field_attributes.h"
 #include "fieldedit/field_edit.h"
 #include "fieldedit/line_editor.h"
 #include "fieldedit/picture.h"
 #include "platform/exit.h"
 #include "screen/choose_box.h"
+#include "screen/field_attributes.h"
 #include "support/char_set.h"
 #include "support/dates.h"
 #include "support/memory.h"
@@ -47,8 +47,16 @@ class ScreenSaverTest : public screen::ScreenTest {
   }
   // Something on the screen to save: a framed window with text, the cursor in it.
   void DrawScene() {
-    screen::TextWindow* w =
-        screen::OpenWindow(0, 10, 5, 40, 6, 0x2F, 0x2E, 8, screen::kSingleBorder, 1, "Scene");
+    screen::TextWindow* w = screen::OpenWindow({.col = 10,
+                                                .row = 5,
+                                                .width = 40,
+                                                .height = 6,
+                                                .fill_attr = screen::kWhiteOnGreen,
+                                                .border_attr = screen::kYellowOnGreen,
+                                                .shadow_attr = screen::kShadowColour,
+                                                .border = screen::kSingleBorder,
+                                                .title_pos = screen::kTitleTopCentre},
+                                               "Scene");
     screen::WindowWrite("Some text to keep", 0, 2, 2, w);
     screen::SetWindowShown(true, w);
     screen::CursorState at;

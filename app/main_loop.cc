@@ -1,6 +1,5 @@
-#include "menu/main_menu.h"
+#include "app/main_loop.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -28,26 +27,25 @@
 #include "util/access.h"
 #include "util/screen_saver.h"
 
-namespace tarno::menu {
+namespace tarno::app {
 namespace {
 
 namespace key = platform::key;
+using menu::MenuItem;
+using menu::MenuRecord;
+using menu::MenuSet;
 
-struct MainMenuState {
+struct MainLoopState {
   MenuSet* menus = nullptr;  // the loaded menu set while the loop runs
   int root = 0;              // number of the root menu, whose layout the count describes
   int layout_count = 0;
   bool quit = false;
 };
 
-MainMenuState& State() {
-  static MainMenuState state;
+MainLoopState& State() {
+  static MainLoopState state;
   return state;
 }
-
-constexpr uint8_t kPullDown = 0;
-constexpr uint8_t kBar = 2;
-constexpr uint8_t kPullDownTopBorder = 196;
 
 // The positive number a parameter text holds, or 0.
 int PositiveNumber(const std::string& text) {
@@ -101,11 +99,11 @@ bool LeaveSubmenu(MenuSet* set) {
   MenuRecord* menu = set->current_menu;
   MenuRecord* parent = set->Menu(menu->parent);
   if (parent == nullptr) return false;
-  CloseMenuWindow(set, menu);
+  menu::CloseMenuWindow(set, menu);
   set->current_menu = parent;
   set->current_item = parent->current;
   set->pulldown_count = 0;
-  if (parent->window == nullptr) OpenMenuWindow(set, parent);
+  if (parent->window == nullptr) menu::OpenMenuWindow(set, parent);
   return true;
 }
 
@@ -122,7 +120,7 @@ int ProcedureOfKey(screen::KeyCode k, bool bar) {
     case key::kAltS:
       return ballistics::kProcFind;
     case key::kAltV:
-      return ballistics::kProcSaverDelay;
+      return kProcSaverDelay;
     case key::kHome:
       return ballistics::kProcFirst;
     case key::kEnd:
@@ -147,6 +145,47 @@ int ProcedureOfKey(screen::KeyCode k, bool bar) {
       return ballistics::LoadWindowProcedure(k);
   }
 }
+
+// Turns the current menu to its next place and counts the turn.
+void SwitchLayout(MenuSet* set) {
+  if (menu::SwitchMenuLayout(set)) State().layout_count = (State().layout_count + 1) % 4;
+}
+
+screen::TextWindow* CurrentMenuWindow() {
+  MenuSet* set = State().menus;
+  return set != nullptr && set->current_menu != nullptr ? set->current_menu->window : nullptr;
+}
+
+// The layout switch as a procedure: the count kept between runs is applied to the root at
+// the next start, so the switch turns the root, from whichever menu it was chosen; the
+// open sub-menus close and the root becomes current.
+void SwitchRootLayout(int) {
+  MenuSet* set = State().menus;
+  if (set == nullptr || set->current_menu == nullptr) return;
+  if (set->current_menu->number() != State().root) {
+    menu::GoToMenu(set, State().root);
+    set->pulldown_count = 0;
+  }
+  if (set->current_menu->number() == State().root) SwitchLayout(set);
+}
+
+void AskSaverDelay(int) { util::AskScreenSaveDelay(); }
+
+// Every procedure a menu item or a command key can name: a range of numbers and the
+// routine that runs them (it is given the number). A new procedure is a new row.
+struct Procedure {
+  int first;
+  int last;
+  void (*run)(int number);
+};
+constexpr Procedure kProcedures[] = {
+    {ballistics::kProcNext, ballistics::kProcPreviousFile, ballistics::RunRecordCommand},
+    {kProcSaverDelay, kProcSaverDelay, AskSaverDelay},
+    {kProcSwitchLayout, kProcSwitchLayout, SwitchRootLayout},
+    {ballistics::kProcVelocityPlot, ballistics::kProcMetricUnits, ballistics::RunLoadWindow},
+    {ballistics::kProcSelectFile + 1, ballistics::kProcSelectFile + ballistics::kSelectableFiles,
+     ballistics::RunRecordCommand},
+};
 
 bool ItemAboveLevel(const MenuItem* item) {
   return item != nullptr && !util::LevelAllows(item->level);
@@ -176,39 +215,39 @@ void ActOnKey(MenuSet* set, screen::KeyCode k) {
     return;
   }
   if (extended && k == key::kF1) {
-    ShowItemHelp(set);
+    menu::ShowItemHelp(set);
     return;
   }
   if (extended && (k == key::kUp || k == key::kDown) && !bar) {
-    MoveHighlightVertical(set, k == key::kDown);
+    menu::MoveHighlightVertical(set, k == key::kDown);
     return;
   }
   if (extended && (k == key::kLeft || k == key::kRight)) {
-    MoveHighlightHorizontal(set, k == key::kRight);
+    menu::MoveHighlightHorizontal(set, k == key::kRight);
     return;
   }
   if (const int procedure = ProcedureOfKey(k, bar); procedure != 0) {
-    ballistics::RunProcedure(procedure);
+    RunProcedure(procedure);
     screen::SetCursorShape(screen::HiddenCursor());
     return;
   }
-  if (SelectByLetter(k, set)) {
-    DrawHighlight(set);
+  if (menu::SelectByLetter(k, set)) {
+    menu::DrawHighlight(set);
     RunMenuItem(set, *set->current_item);
   }
 }
 
 void KeyLoop(MenuSet* set) {
-  MainMenuState& s = State();
+  MainLoopState& s = State();
   while (!s.quit) {
     if (ItemAboveLevel(set->current_item)) {
       if (set->current_menu->horizontal()) {
-        MoveHighlightHorizontal(set, true);
+        menu::MoveHighlightHorizontal(set, true);
       } else {
-        MoveHighlightVertical(set, true);
+        menu::MoveHighlightVertical(set, true);
       }
     }
-    DrawHighlight(set);
+    menu::DrawHighlight(set);
     ballistics::WaitForKeyWithStatus();
     const screen::KeyCode k = screen::ToUpperKey(screen::GetKey());
     const bool extended = Extended();
@@ -220,24 +259,6 @@ void KeyLoop(MenuSet* set) {
     }
     ActOnKey(set, k);
   }
-}
-
-screen::TextWindow* CurrentMenuWindow() {
-  MenuSet* set = State().menus;
-  return set != nullptr && set->current_menu != nullptr ? set->current_menu->window : nullptr;
-}
-
-// The layout switch as a procedure: the count kept between runs is applied to the root at
-// the next start, so the switch turns the root, from whichever menu it was chosen; the
-// open sub-menus close and the root becomes current.
-void SwitchCurrentLayout() {
-  MenuSet* set = State().menus;
-  if (set == nullptr || set->current_menu == nullptr) return;
-  if (set->current_menu->number() != State().root) {
-    GoToMenu(set, State().root);
-    set->pulldown_count = 0;
-  }
-  if (set->current_menu->number() == State().root) SwitchMenuLayout(set);
 }
 
 // The two settings kept between runs, written back only when either changed.
@@ -256,27 +277,27 @@ void WriteBackSettings() {
 void RunMenuItem(MenuSet* set, const MenuItem& item) {
   const int number = PositiveNumber(item.parameter);
   switch (item.type) {
-    case kItemMenu: {
+    case menu::kItemMenu: {
       if (number == 0) return;
       MenuRecord* target = set->Menu(number);
       if (target == nullptr) return;
       if (target->window != nullptr) {
-        GoToMenu(set, number);
+        menu::GoToMenu(set, number);
         return;
       }
       target->parent = set->current_menu->number();
       set->current_menu = target;
-      OpenMenuWindow(set, target);
+      menu::OpenMenuWindow(set, target);
       set->current_item = target->current;
       set->pulldown_count = 0;
       return;
     }
-    case kItemProcedure:
+    case menu::kItemProcedure:
       if (number == 0) return;
-      ballistics::RunProcedure(number);
+      RunProcedure(number);
       screen::SetCursorShape(screen::HiddenCursor());
       return;
-    case kItemQuit:
+    case menu::kItemQuit:
       AskQuit();
       return;
     default:
@@ -284,70 +305,32 @@ void RunMenuItem(MenuSet* set, const MenuItem& item) {
   }
 }
 
-void SwitchMenuLayout(MenuSet* set) {
-  MenuRecord* menu = set->current_menu;
-  if (menu == nullptr) return;
-  const bool reopen = menu->window != nullptr;
-  if (reopen) CloseMenuWindow(set, menu);
-
-  menu->orientation = menu->horizontal() ? kPullDown : kBar;
-  const bool bar = menu->horizontal();
-  int counter = 0;
-  int running = 0;
-  int widest = 1;
-  MenuItem* item = menu->first;
-  for (size_t guard = 0; item != nullptr && guard < menu->items.size(); ++guard) {
-    ++counter;
-    running += menu->orientation;
-    if (bar) {
-      item->col = static_cast<uint8_t>(running);
-      item->row = 1;
-    } else {
-      item->col = 2;
-      item->row = static_cast<uint8_t>(counter);
+void RunProcedure(int number) {
+  screen::TextWindow* window = CurrentMenuWindow();
+  if (window != nullptr) screen::SetWindowShown(false, window);
+  for (const Procedure& p : kProcedures) {
+    if (number >= p.first && number <= p.last) {
+      p.run(number);
+      break;
     }
-    const int length = static_cast<int>(item->prompt.size());
-    running += length;
-    if (length > widest) widest = length;
-    item = item->next;
-    if (item == menu->first) break;
   }
-
-  screen::WindowDefinition& def = menu->def;
-  const int cols = screen::ScreenCols();
-  const int rows = screen::ScreenRows();
-  if (bar) {
-    def.width = static_cast<uint8_t>(std::max(1, std::min(running, 255)));
-    def.height = 1;
-    def.row = def.col == 2 ? 1 : static_cast<int16_t>(rows);
-    def.col = 1;
-    def.border[0] = 0;  // no frame above a bar
-  } else {
-    def.width = static_cast<uint8_t>(std::min(widest + 2, 255));
-    def.height = static_cast<uint8_t>(std::max(1, std::min(counter, 255)));
-    if (def.row == 1) {
-      def.row = 2;
-      def.col = static_cast<int16_t>(cols - def.width);
-    } else {
-      def.row = static_cast<int16_t>(rows - def.height);
-      def.col = 2;
-    }
-    def.border[0] = kPullDownTopBorder;
+  // The procedure may have replaced the menu's window (the layout switch opens it anew), so
+  // the window shown again is the one the menu has now.
+  window = CurrentMenuWindow();
+  if (window != nullptr) {
+    screen::SetWindowShown(true, window);
+    screen::RefreshWindow(window);
   }
-  State().layout_count = (State().layout_count + 1) % 4;
-  if (reopen) OpenMenuWindow(set, menu);
 }
 
-int MenuLayoutCount() { return State().layout_count; }
-
-void RunMainMenu() {
-  MainMenuState& s = State();
+void RunMainLoop() {
+  MainLoopState& s = State();
   support::SetInclude(support::ExitKeySet(), key::kAltX);
 
   MenuSet menus;
-  if (!LoadMenuSet(&menus, 0, 0, true) || menus.current_menu == nullptr) {
+  if (!menu::LoadMenuSet(&menus, 0, 0, true) || menus.current_menu == nullptr) {
     fieldedit::ErrorMessage("*** No Files Found *** [TARNO.MEN]");
-    FreeMenuSet(&menus);
+    menu::FreeMenuSet(&menus);
     screen::CloseAllWindows();
     return;
   }
@@ -356,13 +339,7 @@ void RunMainMenu() {
   s.quit = false;
   s.layout_count = 0;
   const int stored_layouts = support::Settings().layout_count % 4;
-  for (int i = 0; i < stored_layouts; ++i) SwitchMenuLayout(&menus);
-
-  ballistics::ProcedureHooks hooks;
-  hooks.menu_window = CurrentMenuWindow;
-  hooks.set_saver_delay = util::AskScreenSaveDelay;
-  hooks.switch_layout = SwitchCurrentLayout;
-  ballistics::SetProcedureHooks(hooks);
+  for (int i = 0; i < stored_layouts; ++i) SwitchLayout(&menus);
 
   screen::WindowSet windows;
   windows.file_name = "TARNO.FTW";
@@ -373,7 +350,7 @@ void RunMainMenu() {
   } else {
     MenuRecord* root = menus.current_menu;
     if (root->def.row == 25 && screen::ScreenRows() > 25) {
-      root->def.row = static_cast<int16_t>(screen::ScreenRows());
+      root->def.row = screen::ScreenRows();
     }
     DrawStatusTexts(menus, windows);
     if (windows.background != nullptr) screen::SetWindowShown(true, windows.background);
@@ -390,28 +367,27 @@ void RunMainMenu() {
     screen::SetCursorShape(screen::HiddenCursor());
     ballistics::GoFirst();
     s.quit = false;
-    OpenMenuWindow(&menus, menus.current_menu);
+    menu::OpenMenuWindow(&menus, menus.current_menu);
     KeyLoop(&menus);
   }
 
   WriteBackSettings();
   ballistics::WriteBackCurveUnits();
-  ballistics::SetProcedureHooks({});
   ballistics::SetFormWindow(nullptr);
   ballistics::SetFormHelpSet(nullptr);
   ballistics::SetStatusPositions({}, {});
-  FreeMenuSet(&menus);
+  menu::FreeMenuSet(&menus);
   s.menus = nullptr;
   screen::FreeWindowSet(&help);
   screen::FreeWindowSet(&windows);
   screen::CloseAllWindows();
 }
 
-void ResetMainMenuForTest() { State() = MainMenuState(); }
+void ResetMainLoopForTest() { State() = MainLoopState(); }
 
 namespace {
 [[maybe_unused]] const bool kResetRegistered =
-    support::RegisterTestReset(support::Module::kMenus, ResetMainMenuForTest);
+    support::RegisterTestReset(support::Module::kMenus, ResetMainLoopForTest);
 }  // namespace
 
-}  // namespace tarno::menu
+}  // namespace tarno::app
