@@ -80,7 +80,7 @@ test-asan: build-asan
 # The engine benchmark compares with SQLite and the presenter benchmark with ncursesw, so only
 # they need those development files;
 # configuring again picks them up when they came after the first configure.
-BENCHES ?= presenter windows engine app
+BENCHES ?= presenter windows engine app idle
 bench: build
 	@scripts/ensure-deps $(BENCH_DEPS)
 	cmake -S . -B $(BUILD) >/dev/null

@@ -13,6 +13,7 @@ namespace {
 
 struct FileSetState {
   std::vector<std::unique_ptr<OpenFileEntry>> open;
+  OpenFileEntry* last_found = nullptr;  // the entry Find gave last, asked again at once
   bool refused = false;
 };
 
@@ -21,9 +22,12 @@ FileSetState& State() {
   return state;
 }
 
+// Every record transfer asks for its file: most ask for the one asked for last.
 OpenFileEntry* Find(const DataFile& file) {
-  for (auto& e : State().open) {
-    if (e->file == &file) return e.get();
+  FileSetState& s = State();
+  if (s.last_found != nullptr && s.last_found->file == &file) return s.last_found;
+  for (auto& e : s.open) {
+    if (e->file == &file) return s.last_found = e.get();
   }
   return nullptr;
 }
@@ -50,6 +54,7 @@ void ForgetOpenFile(const DataFile& file) {
   auto& open = State().open;
   for (auto it = open.begin(); it != open.end(); ++it) {
     if ((*it)->file == &file) {
+      State().last_found = nullptr;
       open.erase(it);
       return;
     }
@@ -62,7 +67,8 @@ bool ChangesRefused() { return State().refused && !EngineMultiUser(); }
 
 bool ReadPending(const DataFile& file, int32_t record, void* buffer) {
   OpenFileEntry* e = Find(file);
-  if (e == nullptr) return false;
+  // Most reads find nothing pending for their record: the bit says so without the map.
+  if (e == nullptr || !e->pending.Has(record)) return false;
   const uint8_t* image = e->pending.Find(record);
   if (image == nullptr) return false;
   std::memcpy(buffer, image, file.record_size);
@@ -112,9 +118,7 @@ void DropPendingChanges() {
   s.refused = true;
   for (auto& e : s.open) e->pending.clear();
   // Clean pages may have been read from pending images: none of them stays.
-  for (int n = 1; n <= kPageStackSlots; ++n) {
-    if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
-  }
+  DropCachedPages();
 }
 
 void ResetFileSetForTest() { State() = FileSetState{}; }

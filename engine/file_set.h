@@ -26,25 +26,47 @@ namespace tarno::engine {
 
 struct IndexFile;
 
-// New images of records by record number, each record_size bytes, in one arena.
+// New images of records by record number, each record_size bytes, in one arena. A bit a
+// record (for the first kMarkedRecords records) tells at once whether a record has an
+// image, so that a read of a record without one never looks in the map. Clearing costs what this
+// set holds, never what an earlier, bigger one held: the map and an outsized arena are given back
+// rather than emptied.
 class PendingImages {
  public:
   bool empty() const { return at_.empty(); }
   size_t size() const { return at_.size(); }
+  // Whether `record` may have an image: exact below kMarkedRecords.
+  bool Has(int32_t record) const {
+    if (record < 0 || at_.empty()) return false;
+    if (record >= kMarkedRecords) return true;
+    const auto word = static_cast<size_t>(record) >> 6;
+    return word < present_.size() && (present_[word] >> (record & 63) & 1) != 0;
+  }
   // The image of `record`, or null.
   const uint8_t* Find(int32_t record) const {
+    if (!Has(record)) return nullptr;
     auto it = at_.find(record);
     return it == at_.end() ? nullptr : bytes_.data() + it->second;
   }
   void Put(int32_t record, const uint8_t* image, size_t n) {
     auto [it, added] = at_.emplace(record, bytes_.size());
-    if (added) bytes_.resize(bytes_.size() + n);
+    if (added) {
+      bytes_.resize(bytes_.size() + n);
+      Mark(record, true);
+    }
     std::memcpy(bytes_.data() + it->second, image, n);
   }
-  void Erase(int32_t record) { at_.erase(record); }
+  void Erase(int32_t record) {
+    if (at_.erase(record) != 0) Mark(record, false);
+  }
   void clear() {
-    at_.clear();
-    bytes_.clear();
+    for (const auto& [record, offset] : at_) Mark(record, false);
+    at_ = {};
+    if (bytes_.capacity() > kKeptArena) {
+      bytes_ = {};
+    } else {
+      bytes_.clear();
+    }
   }
   // The records with an image, in ascending order.
   std::vector<int32_t> Records() const {
@@ -56,8 +78,22 @@ class PendingImages {
   }
 
  private:
+  // An arena up to this size stays allocated for the next command.
+  static constexpr size_t kKeptArena = size_t{1} << 20;
+  // Records past this many have no bit (the bits would take 8 MB): a read looks in the map.
+  static constexpr int32_t kMarkedRecords = int32_t{1} << 26;
+
+  void Mark(int32_t record, bool on) {
+    if (record < 0 || record >= kMarkedRecords) return;
+    const auto word = static_cast<size_t>(record) >> 6;
+    if (word >= present_.size()) present_.resize(word + 1, 0);
+    const uint64_t bit = uint64_t{1} << (record & 63);
+    present_[word] = on ? present_[word] | bit : present_[word] & ~bit;
+  }
+
   std::unordered_map<int32_t, size_t> at_;  // record -> offset in bytes_
   std::vector<uint8_t> bytes_;
+  std::vector<uint64_t> present_;  // bit r set when record r has an image
 };
 
 // One open record file. The DataFile (and the IndexFile holding it) stays where it is

@@ -82,6 +82,16 @@ void ForgetPages(const IndexFile& index) {
   for (int n = 1; n <= kPageStackSlots; ++n) {
     if (PageStackSlot(n).owner == &index) FreePageSlot(n);
   }
+  DropUpperPages(&index);
+}
+
+// Writes a changed upper page into its file (its pending image) and marks it clean.
+void WriteUpperPage(UpperPage& page, void* /*context*/) {
+  if (Latched()) return;
+  PageImage disk_form = page.image;
+  CompactPage(disk_form, page.owner->key_length);
+  WriteRecordAt(page.owner->data, page.page_number, disk_form.bytes);
+  if (!Latched()) page.dirty = 0;
 }
 
 struct Search {
@@ -461,6 +471,7 @@ void CloseStep(IndexFile& index, bool close) {
   CommitStep();
   if (close) {
     CloseHandleStep(index.data);
+    DropUpperPages(&index);
   } else if (EngineMultiUser()) {
     CommitHandleStep(index.data);
   }
@@ -487,7 +498,12 @@ uint8_t ClampKeyLength(uint8_t key_length) {
 
 PageImage* FetchPage(IndexFile& index, int32_t page) {
   if (Latched()) return nullptr;
-  if (!EngineMultiUser()) {
+  const bool single_user = !EngineMultiUser();
+  if (single_user) {
+    // A walk asks for its leaf again and again: the page last fetched is looked at first.
+    PageSlot& last = PageStackSlot(PageStackOrder()[kPageStackSlots - 1]);
+    if (last.owner == &index && last.page_number == page) return &last.image;
+    if (UpperPage* upper = FindUpperPage(&index, page)) return &upper->image;
     const int n = FindPageSlot(&index, page);
     if (n != 0) {
       MakeMostRecent(n);
@@ -508,6 +524,13 @@ PageImage* FetchPage(IndexFile& index, int32_t page) {
     Damaged(index, page);
     return nullptr;
   }
+  // A page with children goes among the upper pages; the slot stays free, least recent.
+  if (single_user && LeftChild(slot.image) != 0) {
+    if (UpperPage* upper = HoldUpperPage(&index, page, slot.image)) {
+      FreePageSlot(n);
+      return &upper->image;
+    }
+  }
   slot.owner = &index;
   slot.page_number = page;
   slot.dirty = 0;
@@ -522,7 +545,8 @@ PageImage* AllocatePage(IndexFile& index, int32_t* page) {
   const int32_t number = NextRecordNumber(index.data);
   if (Latched()) return nullptr;
   const int cached = FindPageSlot(&index, number);
-  if (number < 1 || (cached != 0 && !EngineMultiUser())) {
+  const bool held = FindUpperPage(&index, number) != nullptr;
+  if (number < 1 || ((cached != 0 || held) && !EngineMultiUser())) {
     // The free chain handed out a page number that is no page, or a page in use.
     Damaged(index, number);
     return nullptr;
@@ -540,7 +564,10 @@ PageImage* AllocatePage(IndexFile& index, int32_t* page) {
 void MarkPageChanged(IndexFile& index, PageImage* image) {
   if (Latched()) return;
   const int n = SlotOfImage(image);
-  if (n == 0) return;
+  if (n == 0) {
+    if (UpperPage* upper = UpperPageOfImage(image)) MarkUpperPageDirty(*upper);
+    return;
+  }
   PageSlot& slot = PageStackSlot(n);
   slot.dirty = 1;
   if (EngineMultiUser()) {
@@ -556,11 +583,16 @@ void MarkPageChanged(IndexFile& index, PageImage* image) {
 void ReleasePage(IndexFile& index, PageImage* image) {
   if (Latched()) return;
   const int n = SlotOfImage(image);
-  if (n == 0) return;
-  DeleteRecordStep(index.data, PageStackSlot(n).page_number);
+  UpperPage* upper = n == 0 ? UpperPageOfImage(image) : nullptr;
+  if (n == 0 && upper == nullptr) return;
+  DeleteRecordStep(index.data, n != 0 ? PageStackSlot(n).page_number : upper->page_number);
   index.data.header.root_page = index.root_page;
   WriteHeader(index.data);
-  FreePageSlot(n);
+  if (n != 0) {
+    FreePageSlot(n);
+  } else {
+    DropUpperPage(*upper);
+  }
 }
 
 void StageDirtyPages() {
@@ -573,6 +605,7 @@ void StageDirtyPages() {
     WriteRecordAt(slot.owner->data, slot.page_number, disk_form.bytes);
     if (!Latched()) slot.dirty = 0;
   }
+  ForEachDirtyUpperPage(nullptr, WriteUpperPage, nullptr);
 }
 
 void WriteBackPages(IndexFile& index) {
@@ -580,6 +613,7 @@ void WriteBackPages(IndexFile& index) {
   for (int n = 1; n <= kPageStackSlots; ++n) {
     if (PageStackSlot(n).owner == &index) EvictSlot(n);
   }
+  ForEachDirtyUpperPage(&index, WriteUpperPage, nullptr);
   index.data.header.root_page = index.root_page;
 }
 

@@ -579,9 +579,7 @@ void DiscardEngineChanges() {
     if (Latched() || EngineMultiUser() || ChangesRefused()) return;
     const std::vector<OpenFileEntry*> entries = OpenFileEntries();
     for (OpenFileEntry* e : entries) e->pending.clear();
-    for (int n = 1; n <= kPageStackSlots; ++n) {
-      if (PageStackSlot(n).owner != nullptr) FreePageSlot(n);
-    }
+    DropCachedPages();
     for (OpenFileEntry* e : entries) {
       ReadHeader(*e->file);
       if (Latched()) return;

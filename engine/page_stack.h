@@ -2,6 +2,15 @@
 // slot holding a widened page image, its owner, its page number and a dirty flag, with
 // PageStackOrder listing the slot numbers from least to most recently used.
 //
+// Beside it, in single-user mode, the upper pages: every page with children (every page
+// but the leaves) that is read from the file is held here instead of in a slot, up to
+// kUpperPageLimit pages, and stays until its index closes, so that a search reads at most
+// its leaf from the file. The upper levels of a tree of a million keys of 20 characters
+// are about 1 600 pages. An upper page is changed in place and marked dirty as a slot is;
+// a commit, a flush and a close write it as they write the slots. Past the limit such
+// pages live in the slots as leaves do. Shared mode holds none: there every page is read
+// from the disk.
+//
 // This header is the bookkeeping only; reading, writing and evicting pages is done by
 // the index file operations (engine/index_file.h).
 #ifndef TARNO_ENGINE_PAGE_STACK_H_
@@ -50,6 +59,37 @@ int LeastRecentSlot();
 void MakeMostRecent(int n);
 // Frees slot n: no owner, clean.
 void FreePageSlot(int n);
+
+inline constexpr int kUpperPageLimit = 4096;
+
+struct UpperPage {
+  PageImage image;
+  IndexFile* owner;  // null when the place is free
+  int32_t page_number;
+  uint8_t dirty;
+};
+
+// The upper page `page` of `owner`, or null.
+UpperPage* FindUpperPage(const IndexFile* owner, int32_t page);
+// The upper page whose image is `image`, or null for an image held elsewhere.
+UpperPage* UpperPageOfImage(const PageImage* image);
+// Holds a copy of `image` as page `page` of `owner`, clean; null once kUpperPageLimit
+// pages are held. Held pages never move: an image stays valid until its page is dropped.
+UpperPage* HoldUpperPage(IndexFile* owner, int32_t page, const PageImage& image);
+// Marks a held page changed: the next commit, flush or close of its index writes it.
+void MarkUpperPageDirty(UpperPage& page);
+// Calls `visit` for every dirty upper page (of `owner`, or of every index when null).
+void ForEachDirtyUpperPage(const IndexFile* owner, void (*visit)(UpperPage& page, void* context),
+                           void* context);
+// Drops one held page, or every page of `owner`, without writing anything.
+void DropUpperPage(UpperPage& page);
+void DropUpperPages(const IndexFile* owner);
+// How many pages are held (tests).
+int UpperPageCount();
+
+// Frees every slot and drops every upper page without writing anything: what was cached
+// may hold changes that are being thrown away.
+void DropCachedPages();
 
 }  // namespace tarno::engine
 

@@ -21,6 +21,17 @@ struct LocalTime {
 
 // How long an idle key poll blocks before it answers "no key", so waiting never spins.
 inline constexpr int kIdleSliceMs = 15;
+// An idle spell (key polls in a row that find nothing, with no delay between them) starts
+// with this many polls of one idle slice each, about a second; from then on a poll waits
+// until the clock's next whole second, when the time the program shows changes, so an
+// idle program wakes once a second. A key, a resize or a signal ends the wait at once.
+inline constexpr int kShortIdlePolls = 64;
+
+// How long idle poll number `idle_polls` of a spell (0 for the first) may wait, at
+// `ms_into_second` milliseconds past the clock's last whole second.
+constexpr int IdleWaitMs(int idle_polls, int ms_into_second) {
+  return idle_polls < kShortIdlePolls ? kIdleSliceMs : 1000 - ms_into_second;
+}
 
 // The error tone: the terminal front end rings the bell for it and keeps quiet for
 // every other tone.
@@ -30,9 +41,13 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // True when a key is waiting. With none, shows the screen and waits up to one idle
-  // slice for input before answering.
+  // True when a key is waiting. With none, shows the screen and waits for input as long
+  // as IdleWaitMs allows before answering (not at all right after a delay, a tone or
+  // BusyPoll).
   virtual bool KeyWaiting() = 0;
+  // The next KeyWaiting is a look between two pieces of work (a print run looks for a key
+  // after every line): it answers at once, without waiting for input.
+  virtual void BusyPoll() {}
   // Takes the waiting key, first waiting for one when none is there.
   virtual KeyEvent ReadKey() = 0;
   // Drops all type-ahead.
@@ -77,6 +92,7 @@ FrontEnd& CurrentFrontEnd();
 void ResetFrontEndForTest();
 
 inline bool KeyWaiting() { return CurrentFrontEnd().KeyWaiting(); }
+inline void BusyPoll() { CurrentFrontEnd().BusyPoll(); }
 inline KeyEvent ReadKey() { return CurrentFrontEnd().ReadKey(); }
 inline void FlushKeys() { CurrentFrontEnd().FlushKeys(); }
 inline uint8_t ShiftFlags() { return CurrentFrontEnd().ShiftFlags(); }

@@ -80,6 +80,11 @@ KeyCode GetKey() {
   return fn != nullptr ? fn() : StandardGetKey();
 }
 
+bool KeyAvailableBetweenWork() {
+  platform::BusyPoll();
+  return KeyAvailable();
+}
+
 bool StandardKeyAvailable() {
   KeyboardState& s = State();
   if (!s.idle_busy && s.idle_hook != nullptr) {

@@ -29,6 +29,9 @@ KeyboardHooks& KeyHooks();
 // Calls through the hook table.
 bool KeyAvailable();
 KeyCode GetKey();
+// KeyAvailable for a loop that has work to do between its looks (a print run): the
+// front end answers at once instead of waiting for input.
+bool KeyAvailableBetweenWork();
 
 // The standard routines the table starts with. StandardKeyAvailable runs the idle hook
 // (unless it is already running), then reports a mouse event (a button down or the

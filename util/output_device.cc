@@ -73,7 +73,7 @@ void WriteOutputLine(platform::FileHandle handle, std::string_view text, bool ad
         }
       }
       CloseStatusLine();
-    } else if (screen::KeyAvailable()) {
+    } else if (screen::KeyAvailableBetweenWork()) {
       StatusLinePrompt(kPauseText);
       for (;;) {
         const screen::KeyCode k = screen::GetKey();

@@ -51,11 +51,11 @@ int WholeNumber(std::string_view text) {
 
 // Moves the box one cell at a time towards the target; stops early for a key.
 void MoveTowards(screen::TextWindow* box, int col, int row) {
-  while (box->col != col && !screen::KeyAvailable()) {
+  while (box->col != col && !screen::KeyAvailableBetweenWork()) {
     screen::MoveWindowStep(box->col < col ? 3 : 2, box);
     screen::Delay(5);
   }
-  while (box->row != row && !screen::KeyAvailable()) {
+  while (box->row != row && !screen::KeyAvailableBetweenWork()) {
     screen::MoveWindowStep(box->row < row ? 1 : 0, box);
     screen::Delay(20);
   }
@@ -83,9 +83,10 @@ void ScreenSaverShow() {
   State().random = static_cast<uint32_t>(std::fmod(support::SecondsOfDay(), 37.0));
   const int cols = platform::kScreenCols - box->width - 3;
   const int rows = platform::ScreenRows() - box->height - 3;
-  while (!screen::KeyAvailable()) {
+  // The box moves on its own time (the delays): every look for a key is between steps.
+  while (!screen::KeyAvailableBetweenWork()) {
     MoveTowards(box, Random() % std::max(1, cols) + 2, Random() % std::max(1, rows) + 2);
-    for (int i = 0; i < 50 && !screen::KeyAvailable(); ++i) {
+    for (int i = 0; i < 50 && !screen::KeyAvailableBetweenWork(); ++i) {
       screen::WindowWrite(support::CenterText(support::ClockText(2), box->width), 0, 1, 1, box);
       screen::Delay(100);
     }

@@ -129,10 +129,18 @@ class HeadlessFrontEnd : public FrontEnd {
 
   bool KeyWaiting() override {
     StopOnHangup();
-    // A poll right after a delay or a tone costs no idle slice: the program has waited.
+    // A poll that finds no key lets the idle wait pass (IdleWaitMs: a slice, after a
+    // second of idleness until the clock's next second), never past `limit`. Right after
+    // a delay, a tone or BusyPoll it costs nothing: the program has waited, or is busy.
     const bool waited = std::exchange(waited_, false);
     auto idle = [&](int64_t limit) {
-      if (!waited) Advance(std::min<int64_t>(kIdleSliceMs, limit));
+      if (waited) {
+        idle_polls_ = 0;
+        return;
+      }
+      const int into_second = static_cast<int>((start_ms_ + now_ms_) % 1000);
+      Advance(std::min<int64_t>(IdleWaitMs(idle_polls_, into_second), limit));
+      ++idle_polls_;
     };
     for (;;) {
       // After a mouse action nothing else happens until the program has dealt with it.
@@ -153,6 +161,7 @@ class HeadlessFrontEnd : public FrontEnd {
             Pop();
             break;
           }
+          idle_polls_ = 0;
           return true;
         case ScriptItem::Kind::kScreen:
           if (!options_.screen_out.empty()) DumpOrWarn(item.name);
@@ -215,6 +224,8 @@ class HeadlessFrontEnd : public FrontEnd {
     mouse_.x = rest_x_ = x;
     mouse_.y = rest_y_ = y;
   }
+
+  void BusyPoll() override { waited_ = true; }
 
   void Delay(int ms) override {
     StopOnHangup();
@@ -330,7 +341,8 @@ class HeadlessFrontEnd : public FrontEnd {
   size_t next_ = 0;            // the item at the head of the script
   int64_t now_ms_ = 0;         // the virtual clock: ms since the start
   int64_t head_since_ms_ = 0;  // when the head item got there (a wait counts from then)
-  bool waited_ = false;        // a delay or tone passed since the last key poll
+  bool waited_ = false;        // a delay, a tone or BusyPoll since the last key poll
+  int idle_polls_ = 0;         // key polls in a row that found nothing
   const int64_t start_ms_;
   uint8_t locks_ = 0;
   uint8_t last_modifiers_ = 0;

@@ -18,14 +18,20 @@
 namespace tarno::platform {
 namespace {
 
-// Idle polls in a row (about a second's worth) before the longer slice is used.
-constexpr int kShortSlicePolls = 64;
-constexpr int kLongIdleSliceMs = 50;
+// A wait for the clock's next second ends this long after it, so that the time read on
+// waking is already the new second.
+constexpr int kPastTheSecondMs = 2;
 
 int64_t SteadyMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int MsIntoSecond() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_nsec / 1000000);
 }
 
 class TerminalFrontEnd : public FrontEnd {
@@ -37,16 +43,21 @@ class TerminalFrontEnd : public FrontEnd {
     ReadSize();
   }
 
-  // Polling never spins: with no key, the poll waits one idle slice for input, unless
-  // the program has just waited in a delay or a tone (a timed loop keeps its pace).
-  // After a second of idleness the slices grow longer; input still ends them at once.
+  // Polling never spins: with no key, the poll waits for input (IdleWaitMs: a short
+  // slice, after a second of idleness until the clock's next second), unless the program
+  // has just waited in a delay or a tone (a timed loop keeps its pace) or polls between
+  // pieces of work. Input, a resize or a signal ends the wait at once.
   bool KeyWaiting() override {
     const bool waited = std::exchange(waited_, false);
     const bool idle = keys_.empty() && !waited;
-    Pump(idle ? (idle_polls_ < kShortSlicePolls ? kIdleSliceMs : kLongIdleSliceMs) : 0);
+    const bool to_the_second = idle_polls_ >= kShortIdlePolls;
+    Pump(idle ? IdleWaitMs(idle_polls_, MsIntoSecond()) + (to_the_second ? kPastTheSecondMs : 0)
+              : 0);
     idle_polls_ = (idle && keys_.empty()) ? idle_polls_ + 1 : 0;
     return !keys_.empty();
   }
+
+  void BusyPoll() override { waited_ = true; }
 
   KeyEvent ReadKey() override {
     while (keys_.empty()) Pump(1000);
@@ -209,7 +220,7 @@ class TerminalFrontEnd : public FrontEnd {
   int mouse_col_ = 0;
   int mouse_row_ = 0;
   std::string out_;
-  bool waited_ = false;  // a delay or tone passed since the last key poll
+  bool waited_ = false;  // a delay, a tone or BusyPoll since the last key poll
   int idle_polls_ = 0;   // key polls in a row that found nothing
 };
 

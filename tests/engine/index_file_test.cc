@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/index_file_internal.h"
 #include "engine/journal.h"
 #include "engine/page_stack.h"
+#include "engine/verify.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
 #include "tests/engine/index_test_env.h"
@@ -462,6 +464,59 @@ TEST_F(IndexFileTest, EvictedPagesOfAnotherIndexAreWrittenBack) {
   o.index_name = "B.K1";
   o.allow_duplicates = true;
   EXPECT_TRUE(Verified(o));
+}
+
+// Single-user mode: the levels above the leaves stay in memory beyond the 32 pages of the
+// stack, so once they have been read a search reads at most its leaf from the file, in
+// whatever order the keys come. Their changes wait for the commit as every page's do, and
+// a discarded command takes them back.
+TEST_F(IndexFileTest, UpperLevelsStayCachedSoASearchReadsOnlyItsLeaf) {
+  constexpr int kKeys = 30000;
+  auto key = [](int n) { return NumberedKey(n * 7919 % kKeys); };
+  Create(10);
+  for (int n = 0; n < kKeys; ++n) ASSERT_TRUE(Insert(ix_, n + 1, key(n)));
+  Reopen(10);
+  VerifyResult shape = VerifyFiles(Options(10));
+  ASSERT_TRUE(shape.Ok()) << shape.Report();
+  ASSERT_GE(shape.depth, 3);
+  EXPECT_EQ(UpperPageCount(), 0) << "a reopened index holds nothing";
+
+  auto find_all = [&](int stride, int64_t* most_reads) {
+    for (int i = 0; i < kKeys; ++i) {
+      const int n = static_cast<int>(int64_t{i} * stride % kKeys);
+      const int64_t before = EngineTransferCounts().reads;
+      KeyBuf k(key(n));
+      int32_t ref = 0;
+      FindExactKey(ix_, &ref, k.b);
+      ASSERT_TRUE(EngineOk()) << key(n);
+      ASSERT_EQ(ref, n + 1);
+      *most_reads = std::max(*most_reads, EngineTransferCounts().reads - before);
+    }
+  };
+  int64_t first_pass = 0;
+  find_all(1, &first_pass);
+  EXPECT_GT(UpperPageCount(), kPageStackSlots) << "more upper pages than the stack holds";
+  int64_t most = 0;
+  find_all(104729, &most);
+  EXPECT_EQ(most, 1) << "pages read from the file by one search";
+
+  // Splits and merges change upper pages; the commit writes them, a discard drops them.
+  std::vector<Entry> want = WalkForward(ix_);
+  for (int n = kKeys; n < kKeys + 6000; ++n) {
+    ASSERT_TRUE(Insert(ix_, n + 1, "N" + NumberedKey(n)));
+    want.emplace_back("N" + NumberedKey(n), n + 1);
+  }
+  std::sort(want.begin(), want.end());
+  CommitEngineFiles();
+  VerifyResult committed = VerifyFiles(Options(10));
+  ASSERT_TRUE(committed.Ok()) << committed.Report();
+  EXPECT_EQ(committed.keys, kKeys + 6000);
+  for (int n = 0; n < kKeys; n += 2) ASSERT_TRUE(Remove(ix_, key(n)));
+  DiscardEngineChanges();
+  EXPECT_EQ(WalkForward(ix_), want);
+  CloseIndexFile(ix_);
+  EXPECT_EQ(UpperPageCount(), 0) << "a closed index holds nothing";
+  EXPECT_TRUE(Verified(Options(10)));
 }
 
 IndexFile* hook_index = nullptr;

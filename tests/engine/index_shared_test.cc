@@ -10,6 +10,7 @@
 #include "engine/data_file.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/page_stack.h"
 #include "engine/verify.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -55,6 +56,7 @@ TEST_F(IndexSharedTest, EveryChangeIsOnDiskAtOnceAndSeenByTheOtherProgram) {
   FindExactKey(mine, &ref, k.b);
   EXPECT_FALSE(EngineOk()) << "the other program's removal is seen";
   EXPECT_EQ(WalkBackward(mine), want);
+  EXPECT_EQ(UpperPageCount(), 0) << "shared mode holds no page beyond the stack";
   EXPECT_TRUE(Verified(Options()));
   CloseIndexFile(mine);
   CloseIndexFile(theirs);

@@ -69,25 +69,47 @@ class HeadlessFrontEndTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(HeadlessFrontEndTest, AWaitPassesVirtualTimeInSlicesAndNoRealTime) {
-  FrontEnd& fe = Start("<wait 4.5> \"a\" <wait 0.1> \"b\"");
-  const auto real_start = std::chrono::steady_clock::now();
-  EXPECT_EQ(PollUntilKey(fe), 4500 / kIdleSliceMs);
-  EXPECT_EQ(fe.MonotonicMs(), 4500);
-  const auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - real_start)
-                           .count();
-  EXPECT_LT(real_ms, 2000) << "the wait slept in real time";
-  EXPECT_EQ(fe.ReadKey().code, 'a');
-  // 100 ms: six full slices and a last one cut short at the deadline.
+// The steps of virtual time the polls pass until a key is there.
+std::vector<int64_t> StepsUntilKey(FrontEnd& fe) {
   int64_t previous = fe.MonotonicMs();
   std::vector<int64_t> steps;
   while (!fe.KeyWaiting()) {
     steps.push_back(fe.MonotonicMs() - previous);
     previous = fe.MonotonicMs();
   }
-  EXPECT_EQ(steps, (std::vector<int64_t>{15, 15, 15, 15, 15, 15, 10}));
+  return steps;
+}
+
+TEST_F(HeadlessFrontEndTest, AWaitPassesVirtualTimeInSlicesThenSecondsAndNoRealTime) {
+  FrontEnd& fe = Start("<wait 4.5> \"a\" <wait 0.1> \"b\"");
+  const auto real_start = std::chrono::steady_clock::now();
+  // A second of short slices, then one poll to each of the clock's whole seconds, the
+  // last cut short at the end of the wait.
+  std::vector<int64_t> expected(kShortIdlePolls, kIdleSliceMs);
+  expected.insert(expected.end(), {1000 - kShortIdlePolls * kIdleSliceMs, 1000, 1000, 1000, 500});
+  EXPECT_EQ(StepsUntilKey(fe), expected);
+  EXPECT_EQ(fe.MonotonicMs(), 4500);
+  const auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - real_start)
+                           .count();
+  EXPECT_LT(real_ms, 2000) << "the wait slept in real time";
+  EXPECT_EQ(fe.ReadKey().code, 'a');
+  // A key starts a new idle spell. 100 ms: six full slices and a last one cut short at
+  // the deadline.
+  EXPECT_EQ(StepsUntilKey(fe), (std::vector<int64_t>{15, 15, 15, 15, 15, 15, 10}));
   EXPECT_EQ(fe.MonotonicMs(), 4600);
+}
+
+TEST_F(HeadlessFrontEndTest, APollBetweenWorkPassesNoTimeAndStartsANewSpell) {
+  FrontEnd& fe = Start("<wait 3> \"a\"");
+  for (int i = 0; i < kShortIdlePolls; ++i) EXPECT_FALSE(fe.KeyWaiting());
+  const int64_t before = fe.MonotonicMs();
+  fe.BusyPoll();
+  EXPECT_FALSE(fe.KeyWaiting());
+  EXPECT_EQ(fe.MonotonicMs(), before);
+  // The spell begins again with short slices instead of waiting for the next second.
+  EXPECT_FALSE(fe.KeyWaiting());
+  EXPECT_EQ(fe.MonotonicMs(), before + kIdleSliceMs);
 }
 
 TEST_F(HeadlessFrontEndTest, AWaitCountsFromWhenItReachesTheHead) {
