@@ -9,6 +9,5 @@
 int main(int argc, char** argv) {
   const int early = tarno::platform::Launch(argc, argv, tarno::app::TarnoLaunchProgram());
   if (early >= 0) return early;
-  tarno::app::RunProgram();
-  tarno::platform::ExitProgram(0);
+  tarno::platform::ExitProgram(tarno::app::RunProgram());
 }

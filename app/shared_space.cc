@@ -189,7 +189,7 @@ void SharedSpaceModuleWork() {
     platform::ConsoleWrite(std::string(kMessage) + "\n\r");
     // The screen goes when the terminal is given back; the message must stay readable.
     std::fprintf(stderr, "%s\n", kMessage);
-    platform::ExitProgram(0);
+    platform::ExitProgram(platform::kExitFatal);
   }
   FindProgramPath();
   InitSharedSpace(located.block, located.created);

@@ -42,6 +42,16 @@ void CloseFilesBehindWindow() {
   if (shown) screen::ClosePleaseWait();
 }
 
+// The start-up failure box: the reason when the file set said why it failed, else the
+// usual advice.
+void ShowStartupFailure(const std::string& reason) {
+  std::string text = "* Check if Any Files Are Missing and That The Disk Is not Full *";
+  if (!reason.empty()) text = "* " + reason + " *";
+  screen::BeepKind(1);
+  fieldedit::MessageBox("* ERROR - Cannot Open or Create All Files Needed By The System *", text,
+                        5.0);
+}
+
 // A fatal engine error, a hang-up or SIGTERM closes the files before the program stops.
 void CloseFilesOnFatal() { ballistics::CloseFileSet(); }
 
@@ -71,7 +81,8 @@ void StartModules() {
   for (int row = 1; row <= 15; ++row) support::InitModule(static_cast<Module>(row));
 }
 
-void RunProgram() {
+int RunProgram() {
+  int exit_code = platform::kExitNormal;
   BindStartupTable();
   StartModules();
   engine::SetEngineMultiUser(false);
@@ -89,13 +100,12 @@ void RunProgram() {
       platform::SetHangupHook(nullptr);
       CloseFilesBehindWindow();
     } else {
-      screen::BeepKind(1);
-      fieldedit::MessageBox("* ERROR - Cannot Open or Create All Files Needed By The System *",
-                            "* Check if Any Files Are Missing and That The Disk Is not Full *",
-                            5.0);
+      ShowStartupFailure(ballistics::FileSetRefusal());
+      exit_code = platform::kExitStartupRefused;
     }
   }
   platform::ClearScreen();
+  return exit_code;
 }
 
 }  // namespace tarno::app

@@ -13,8 +13,10 @@ void BindStartupTable();
 // Brings the modules up: rows 1 to 15 of the table in order, each after its needs.
 void StartModules();
 
-// The whole main flow, from the module start-up to the cleared screen at the end.
-void RunProgram();
+// The whole main flow, from the module start-up to the cleared screen at the end. Returns
+// the exit code: platform::kExitNormal, or kExitStartupRefused after the start-up failure
+// box.
+int RunProgram();
 
 }  // namespace tarno::app
 

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "ballistics/file_set_check.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
 #include "engine/journal.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "platform/files/file_system.h"
 #include "support/modules.h"
@@ -19,6 +21,8 @@ struct FileSetState {
   std::array<FileSpec, kFileCount> specs{};
   std::array<FileState, kFileCount> files{};
   bool files_open = false;
+  std::string held;     // the path the set is held by (engine/set_lock.h), "" when not held
+  std::string refusal;  // why the last OpenFileSet failed, when it can say
 };
 
 FileSetState& State() {
@@ -51,6 +55,8 @@ void ResetFileSet() {
   // Records left open by a test are dropped, not closed: the engine may be gone already.
   for (FileState& f : State().files) f = FileState();
   State().files_open = false;
+  State().held.clear();
+  State().refusal.clear();
 }
 
 [[maybe_unused]] const bool kResetRegistered =
@@ -81,24 +87,11 @@ std::string DataPathPrefix(std::string_view data_path) {
 
 namespace {
 
-// A data file shorter than its status record never finished being created: the status
-// record is written and made durable at create, before any record can be. It holds
-// nothing, so the set is created again rather than refused.
-bool NeverFinishedCreating(const std::string& name, int record_length) {
-  platform::FileSystem* fs = platform::CurrentFileSystem();
-  platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(name, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
-    return false;
-  }
-  int64_t size = -1;
-  const bool too_short = fs->Size(handle, &size) == 0 && size < record_length;
-  fs->Close(handle);
-  return too_short;
-}
-
 // Opens (or, with create, creates) every index of the file; false at the first that
-// fails, which holds no file and so is dropped without closing.
-bool OpenIndexes(const FileSpec& spec, const std::string& prefix, bool create, FileState* f) {
+// fails, which holds no file and so is dropped without closing. An open that fails says
+// why in *refusal.
+bool OpenIndexes(const FileSpec& spec, const std::string& prefix, bool create, FileState* f,
+                 std::string* refusal) {
   for (int k = 0; k < kMaxIndexes; ++k) {
     const IndexSpec& ix = spec.indexes[k];
     if (ix.key_length == 0) continue;
@@ -109,7 +102,10 @@ bool OpenIndexes(const FileSpec& spec, const std::string& prefix, bool create, F
     } else {
       engine::OpenIndexFile(*index, name.c_str(), ix.key_length, ix.allow_duplicates);
     }
-    if (!engine::EngineOk()) return false;
+    if (!engine::EngineOk()) {
+      if (!create) *refusal = OpenRefusal(ix.file_name, engine::EngineError());
+      return false;
+    }
     f->indexes[static_cast<size_t>(k)] = std::move(index);
   }
   return true;
@@ -122,36 +118,44 @@ void OpenFileSet() {
   BuildGlobalVarTable();
   for (FileSpec& spec : s.specs) spec.record_length = VarTable().record_length;
   const std::string prefix = DataPathPrefix(support::DataPath());
+  s.refusal.clear();
+  s.files_open = false;
+  // The whole set is this program's before anything of it is looked at: a second
+  // program on the folder stops here and touches nothing.
+  const std::string set_path = prefix + FileSpecOf(1).data_name;
+  if (const int held = engine::HoldFileSet(set_path); held != 0) {
+    if (held == platform::kDosAccessDenied) s.refusal = kInUseRefusal;
+    return;
+  }
+  s.held = set_path;
 
   bool open = true;
   for (int n = 1; n <= kFileCount && open; ++n) {
     const FileSpec& spec = FileSpecOf(n);
     FileState& f = FileStateOf(n);
+    const FileSetCheck check = CheckFileSet(prefix, spec);
+    if (check.plan == FileSetCheck::Plan::kRefuse ||
+        (check.plan == FileSetCheck::Plan::kCreate && !spec.enabled)) {
+      s.refusal = check.reason;
+      open = false;
+      break;
+    }
     f.data = std::make_unique<engine::DataFile>();
     const std::string data_name = prefix + spec.data_name;
-    bool opened = false;
-    bool refused = false;  // another program holds the file
-    if (!NeverFinishedCreating(data_name, spec.record_length)) {
+    if (check.plan == FileSetCheck::Plan::kOpen) {
       engine::OpenDataFile(*f.data, data_name.c_str(), spec.record_length);
-      opened = engine::EngineOk();
-      refused = !opened && engine::EngineError() == platform::kDosAccessDenied;
-    }
-    if (opened) {
-      open = OpenIndexes(spec, prefix, false, &f);
-    } else if (refused) {
-      // Another program holds the file: nothing of the set is made again.
-      open = false;
-    } else if (spec.enabled) {
+      open = engine::EngineOk();
+      if (!open) s.refusal = OpenRefusal(spec.data_name, engine::EngineError());
+      if (open) open = OpenIndexes(spec, prefix, false, &f, &s.refusal);
+    } else {
       // The indexes first, the data file last: a set whose data file exists always has its
       // indexes, even when the program is stopped in the middle of creating it, and a stop
-      // before the data file exists leaves a set that is simply created again.
-      open = OpenIndexes(spec, prefix, true, &f);
+      // before the data file is whole leaves a set that is simply created again.
+      open = OpenIndexes(spec, prefix, true, &f, &s.refusal);
       if (open) {
         engine::CreateDataFile(*f.data, data_name.c_str(), spec.record_length);
         open = engine::EngineOk();
       }
-    } else {
-      open = false;
     }
     if (!open && f.data != nullptr && f.data->handle == platform::kNoHandle) f.data.reset();
   }
@@ -172,7 +176,13 @@ void CloseFileSet() {
     f.has_record = false;
   }
   State().files_open = false;
+  if (!State().held.empty()) {
+    engine::ReleaseFileSet(State().held);
+    State().held.clear();
+  }
 }
+
+const std::string& FileSetRefusal() { return State().refusal; }
 
 bool FilesOpen() { return State().files_open; }
 

@@ -73,11 +73,17 @@ engine::IndexFile* CurrentIndexOf(int file);
 // ends in one.
 std::string DataPathPrefix(std::string_view data_path);
 
-// Builds the variable table, then opens every data file and index of the set in the data
-// path, creating a data file (and then every index anew) only when the data file cannot be
-// opened. An index that cannot be opened beside an existing data file is a failure; on any
-// failure everything already opened is closed again and FilesOpen() is false.
+// Builds the variable table, takes the set's lock (engine/set_lock.h; another program
+// holding it is a failure that touches nothing), then opens every data file and index of
+// the set in the data path, creating a data file (and then every index anew) only when the data
+// file cannot be opened. An index that cannot be opened beside an existing data file is a failure;
+// on any failure everything already opened is closed again and FilesOpen() is false.
 void OpenFileSet();
+// Why the last OpenFileSet failed, as the start-up failure box says it, when the reason
+// is known; empty otherwise (the box then keeps its usual text).
+const std::string& FileSetRefusal();
+inline constexpr const char* kInUseRefusal = "The files are in use by another program";
+
 // Closes every open index and data file and frees their records. Safe to call twice.
 void CloseFileSet();
 // True after the whole file set opened or was created.

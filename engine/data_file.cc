@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
-#include "engine/file_set.h"
 #include "engine/journal_internal.h"
+#include "engine/pending_images.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "support/modules.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 struct DataFileState {
   TransferCounts counts;  // record transfers since the last reset, for the benchmark
+  uint64_t (*identity_source)() = nullptr;  // tests: where new identities come from
 };
 
 DataFileState& State() {
@@ -89,7 +92,9 @@ void Transfer(DataFile& file, int32_t record, void* read_to, const void* write_f
     return;
   }
   ++(write ? Counts().writes : Counts().reads);
-  if (locked || r.error != 0 || r.moved != file.record_size) {
+  if (r.error == platform::kDosDiskFull) {
+    SetEngineError(r.error);
+  } else if (locked || r.error != 0 || r.moved != file.record_size) {
     SetEngineError(write ? kErrDiskWrite : kErrDiskRead);
   }
   CheckEngineError(file, record);
@@ -126,14 +131,12 @@ bool ChainMember(const DataFile& file, int32_t record) {
 
 void CreateStep(DataFile& file, const char* name, uint16_t record_size) {
   if (Latched()) return;
-  RecoverBeforeOpen(name);
-  if (Latched()) return;
-  SetEngineOk(CreateRecordFile(file, name, record_size) == 0);
+  const int rc = CreateRecordFile(file, name, record_size);
+  if (rc != 0) SetEngineError(rc);  // not latched: a refusal, as for a file another program holds
+  SetEngineOk(rc == 0 && !Latched());
 }
 
 void OpenStep(DataFile& file, const char* name, uint16_t record_size) {
-  if (Latched()) return;
-  RecoverBeforeOpen(name);
   if (Latched()) return;
   const int rc = OpenRecordFile(file, name, record_size);
   if (rc != 0) {
@@ -146,7 +149,9 @@ void OpenStep(DataFile& file, const char* name, uint16_t record_size) {
   if (file.header.record_size != file.record_size) {
     SetEngineError(kErrDataRecordSize);
     CheckEngineError(file, 0);
+    return;
   }
+  CheckStatusRecord(file);
 }
 
 void AddStep(DataFile& file, int32_t* record, const void* buffer) {
@@ -208,6 +213,32 @@ int32_t DecodeInt32(const uint8_t* p) {
                               uint32_t{p[3]} << 24);
 }
 
+void FileIdentity::EncodeTo(uint8_t* status, size_t record_size) const {
+  if (record_size < kEnd) return;
+  EncodeInt32(status + kOffset, static_cast<int32_t>(sequence));
+  EncodeInt32(status + kOffset + 4, static_cast<int32_t>(identity));
+  EncodeInt32(status + kOffset + 8, static_cast<int32_t>(identity >> 32));
+}
+
+FileIdentity FileIdentity::DecodeFrom(const uint8_t* status, size_t record_size) {
+  FileIdentity id;
+  if (record_size < kEnd) return id;
+  id.sequence = static_cast<uint32_t>(DecodeInt32(status + kOffset));
+  id.identity = uint64_t{static_cast<uint32_t>(DecodeInt32(status + kOffset + 4))} |
+                uint64_t{static_cast<uint32_t>(DecodeInt32(status + kOffset + 8))} << 32;
+  return id;
+}
+
+uint64_t NewFileIdentity() {
+  if (State().identity_source != nullptr) return State().identity_source();
+  std::random_device random;
+  uint64_t id = 0;
+  while (id == 0) id = uint64_t{random()} << 32 | random();
+  return id;
+}
+
+void SetIdentitySourceForTest(uint64_t (*source)()) { State().identity_source = source; }
+
 void StatusRecord::EncodeTo(uint8_t* dst) const {
   EncodeInt32(dst + 0, free_head);
   EncodeInt32(dst + 4, free_count);
@@ -246,6 +277,7 @@ void ReadHeader(DataFile& file) {
   ReadRecordAt(file, 0, work);
   if (Latched()) return;
   file.header = StatusRecord::DecodeFrom(work);
+  file.identity = FileIdentity::DecodeFrom(work, file.record_size);
   int64_t length = 0;
   const int rc = Fs()->Size(file.handle, &length);
   if (rc != 0) {
@@ -259,6 +291,28 @@ void ReadHeader(DataFile& file) {
                           : static_cast<int32_t>(count);
 }
 
+void CheckStatusRecord(DataFile& file) {
+  if (Latched()) return;
+  int64_t length = 0;
+  if (const int rc = Fs()->Size(file.handle, &length); rc != 0) {
+    SetEngineError(rc);
+    CheckEngineError(file, 0);
+    return;
+  }
+  const StatusRecord& h = file.header;
+  const int32_t count = file.record_count;
+  // stored_count is the record count of the last commit or close: a file holding fewer
+  // records has lost some.
+  const bool holds = length % file.record_size == 0 && h.stored_count >= 0 &&
+                     h.stored_count <= count &&
+                     (h.free_head == -1 || ChainMember(file, h.free_head)) && h.free_count >= 0 &&
+                     h.free_count < count && h.root_page >= 0 && h.root_page < count;
+  if (!holds) {
+    SetEngineError(kErrStatusRecordMismatch);
+    CheckEngineError(file, 0);
+  }
+}
+
 void WriteHeader(DataFile& file) {
   if (Latched()) return;
   uint8_t* work = EngineWorkBuffer();
@@ -266,6 +320,7 @@ void WriteHeader(DataFile& file) {
   file.header.stored_count = file.record_count;
   file.header.record_size = file.record_size;
   file.header.EncodeTo(work);
+  file.identity.EncodeTo(work, file.record_size);
   WriteRecordAt(file, 0, work);
 }
 
@@ -301,19 +356,32 @@ int32_t NextRecordNumber(DataFile& file) {
   return file.record_count++;
 }
 
+// The first steps of every create and open: the set of the file's folder held (so no
+// other program works on it), then its journal recovered. 0, or the code of a refusal
+// (the hold is then not kept); a failed recovery latches its error.
+int EnterFileSet(const char* name) {
+  if (const int rc = HoldFileSet(name); rc != 0) return rc;
+  RecoverBeforeOpen(name);
+  return 0;
+}
+
 int CreateRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file = DataFile{};
   if (!NameFits(name)) return platform::kDosPathNotFound;
   StoreName(file, name, record_size);
+  if (const int rc = EnterFileSet(name); rc != 0) return rc;
   platform::FileHandle handle = platform::kNoHandle;
-  const int rc = Fs()->Create(name, &handle);
-  if (rc != 0) return rc;
+  const int rc = Latched() ? 0 : Fs()->Create(name, &handle);
+  if (rc != 0 || Latched()) ReleaseFileSet(name);
+  if (rc != 0 || Latched()) return rc;
   file.handle = handle;
   uint8_t* work = EngineWorkBuffer();
   std::memset(work, 0, kWorkBufferSize);
   file.header = StatusRecord{};
   file.header.record_size = record_size;
   file.header.EncodeTo(work);
+  if (record_size >= FileIdentity::kEnd) file.identity.identity = NewFileIdentity();
+  file.identity.EncodeTo(work, record_size);
   // A new file is whole on the disk at once, its directory entry included: a crash before
   // the first commit must not leave a file too short to open.
   Transfer(file, 0, nullptr, work, /*to_disk=*/true);
@@ -337,15 +405,20 @@ int OpenRecordFile(DataFile& file, const char* name, uint16_t record_size) {
   file = DataFile{};
   if (!NameFits(name)) return platform::kDosPathNotFound;
   StoreName(file, name, record_size);
+  if (const int rc = EnterFileSet(name); rc != 0) return rc;
   platform::FileHandle handle = platform::kNoHandle;
   const auto sharing =
       EngineMultiUser() ? platform::FileSharing::kDenyNone : platform::FileSharing::kCompatibility;
-  const int rc = Fs()->Open(name, platform::FileAccess::kReadWrite, sharing, &handle);
-  if (rc != 0) return rc;
+  const int rc =
+      Latched() ? 0 : Fs()->Open(name, platform::FileAccess::kReadWrite, sharing, &handle);
+  if (rc != 0 || Latched()) ReleaseFileSet(name);
+  if (rc != 0 || Latched()) return rc;
   file.handle = handle;
   SetEngineOk(true);
   ReadHeader(file);
-  if (!Latched()) RegisterOpenFile(file, EngineWorkBuffer());
+  if (Latched()) return 0;
+  NoteCommitSequence(file.identity.sequence);
+  RegisterOpenFile(file, EngineWorkBuffer());
   return 0;
 }
 
@@ -355,6 +428,7 @@ void CloseHandleStep(DataFile& file) {
   file.handle = platform::kNoHandle;
   ForgetOpenFile(file);
   ReleaseJournal(file.file_name);
+  ReleaseFileSet(file.file_name);
   if (rc != 0) {
     SetEngineError(rc);
     CheckEngineError(file, 0);
@@ -400,7 +474,9 @@ void DeleteRecordStep(DataFile& file, int32_t record) {
   if (RefuseStatusRecord(file, record) || Latched()) return;
   if (EngineMultiUser()) ReadHeader(file);
   if (Latched()) return;
+  // The rest of a deleted record is not significant: zeros, whatever the buffer held.
   uint8_t* work = EngineWorkBuffer();
+  std::memset(work, 0, file.record_size);
   EncodeInt32(work, file.header.free_head);
   WriteRecordAt(file, record, work);
   if (Latched()) return;

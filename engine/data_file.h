@@ -24,7 +24,13 @@
 //   12      4                 stored_count: record_count at the last close or flush
 //                             (0 in a new file); written, never read back
 //   16      4                 record_size: size of every record of the file in bytes
-//   20      record_size - 20  zero bytes
+//   20      4                 sequence: the commit that last wrote the file, 0 before any
+//                             (files of records of at least 32 bytes; zero in others)
+//   24      8                 identity: a random number given at create, 0 in a file
+//                             made before identities (the first commit gives it one);
+//                             with the sequence, what a journal checks that it belongs
+//                             to the file (engine/journal.h)
+//   32      record_size - 32  zero bytes
 //
 // Records 1 and up:
 //
@@ -69,6 +75,21 @@ struct StatusRecord {
 };
 static_assert(StatusRecord::kEncodedSize <= kMinRecordSize, "the status record must fit");
 
+// Bytes 20 to 31 of the status record: which file it is and which commit wrote it last.
+// Only files whose records hold them (FileIdentity::kEnd bytes or more) carry them; in others
+// both read as 0.
+struct FileIdentity {
+  static constexpr size_t kOffset = StatusRecord::kEncodedSize;
+  static constexpr size_t kEnd = kOffset + 4 + 8;
+
+  uint32_t sequence = 0;
+  uint64_t identity = 0;
+
+  void EncodeTo(uint8_t* status, size_t record_size) const;
+  static FileIdentity DecodeFrom(const uint8_t* status, size_t record_size);
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // One open record file; allocated and owned by the caller, filled by create or open.
 struct DataFile {
   platform::FileHandle handle = platform::kNoHandle;
@@ -76,6 +97,7 @@ struct DataFile {
   char file_name[kFileNameMax + 1] = {};  // as given, NUL-terminated
   StatusRecord header;                    // copy of the status record
   int32_t record_count = 0;               // records in the file, status record included
+  FileIdentity identity;                  // copy of the status record's identity
 };
 
 // Little-endian int32 at p.

@@ -23,6 +23,10 @@ void WriteRecordAt(DataFile& file, int32_t record, const void* buffer);
 // write it from the header with stored_count = record_count.
 void ReadHeader(DataFile& file);
 void WriteHeader(DataFile& file);
+// The cheap checks of an opened file against its status record: the length a whole
+// number of records, no fewer records than the last commit left, the free chain's head
+// and count and the root page inside the file. A failure latches 1006 for the file.
+void CheckStatusRecord(DataFile& file);
 
 // A number for a new record: the free chain's head (its successor is read from the file)
 // or, when the chain is empty, record_count, which then grows by 1.
@@ -44,6 +48,11 @@ void DeleteRecordStep(DataFile& file, int32_t record);
 // Close and commit of the handle alone, with the error check; no status record written.
 void CloseHandleStep(DataFile& file);
 void CommitHandleStep(DataFile& file);
+
+// A new file's identity: random, never 0. Tests may choose where it comes from (null: the
+// random source again); the record-file layer's reset puts the random source back.
+uint64_t NewFileIdentity();
+void SetIdentitySourceForTest(uint64_t (*source)());
 
 // Record reads and writes of the transfer since the last reset, for the benchmark.
 struct TransferCounts {

@@ -32,17 +32,9 @@ std::string CtimeText(const platform::LocalTime& t) {
   return text;
 }
 
-// Writes all of `text` through the file system; failures are not reported.
-void WriteText(platform::FileSystem* fs, platform::FileHandle handle, const std::string& text) {
-  size_t moved = 0;
-  fs->Write(handle, text.data(), text.size(), &moved);
-}
-
-}  // namespace
-
-namespace {
-
-// Replaces the report file with `text`; failures are silent.
+// Replaces the report file with `text` (created anew and closed, then opened for writing:
+// the file holds the latest report only). Failures are silent, but a report the disk had
+// no room for is removed rather than left empty or cut.
 void ReplaceReport(const std::string& text) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
@@ -52,8 +44,10 @@ void ReplaceReport(const std::string& text) {
                platform::FileSharing::kCompatibility, &handle) != 0) {
     return;
   }
-  WriteText(fs, handle, text);
+  size_t moved = 0;
+  const int rc = fs->Write(handle, text.data(), text.size(), &moved);
   fs->Close(handle);
+  if (rc != 0 || moved != text.size()) fs->Delete(kErrorLogName);
 }
 
 }  // namespace
@@ -68,15 +62,6 @@ void WriteJournalReport(const char* journal_name, const char* reason) {
 }
 
 void WriteErrorLog(const char* file_name, int32_t record) {
-  platform::FileSystem* fs = platform::CurrentFileSystem();
-  platform::FileHandle handle = platform::kNoHandle;
-  // Created anew and closed, then opened for writing: the file holds the latest report only.
-  if (fs->Create(kErrorLogName, &handle) != 0) return;
-  fs->Close(handle);
-  if (fs->Open(kErrorLogName, platform::FileAccess::kReadWrite,
-               platform::FileSharing::kCompatibility, &handle) != 0) {
-    return;
-  }
   // The lines end in CR LF, as the report has always been stored; the time text brings
   // a line end of its own, hence the blank line after the first.
   std::string text = "Database I/O Fatal Error generated at ";
@@ -87,8 +72,7 @@ void WriteErrorLog(const char* file_name, int32_t record) {
   if (file_name != nullptr && file_name[0] != '\0') {
     text += "File: " + std::string(file_name) + "\r\nRecord: " + std::to_string(record) + "\r\n";
   }
-  WriteText(fs, handle, text);
-  fs->Close(handle);
+  ReplaceReport(text);
 }
 
 }  // namespace tarno::engine

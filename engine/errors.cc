@@ -8,7 +8,7 @@
 
 #include "engine/data_file.h"
 #include "engine/errors_internal.h"
-#include "engine/file_set.h"
+#include "engine/pending_images.h"
 
 namespace tarno::engine {
 namespace {
@@ -48,6 +48,7 @@ constexpr ErrorTextEntry kErrorTexts[] = {
     {15, "Invalid drive number"},
     {16, "Cannot remove current directory"},
     {17, "Cannot rename across drives"},
+    {39, "Disk full: no space left on the disk"},
     {100, "Disk read error"},
     {101, "Disk write error"},
     {102, "File not assigned"},
@@ -66,6 +67,8 @@ constexpr ErrorTextEntry kErrorTexts[] = {
     {1003, "Data File created with different record size"},
     {1004, "Index File created with different key or page size"},
     {1005, "Not enough memory for page stack"},
+    {1006, "File does not match its status record"},
+    {1007, "Disk full: command kept, done at the next start"},
     {2000, "Illegal attempt to alter STATUS record"},
 };
 

@@ -27,6 +27,11 @@ inline constexpr int16_t kErrDataRecordSize = 1003;
 inline constexpr int16_t kErrIndexPageSize = 1004;
 inline constexpr int16_t kErrPageStackMemory = 1005;
 inline constexpr int16_t kErrStatusRecordChange = 2000;
+// A file whose length, record count or free chain disagrees with its status record.
+inline constexpr int16_t kErrStatusRecordMismatch = 1006;
+// The disk filled up after the command's journal was made durable: the command is kept
+// and the next start completes it.
+inline constexpr int16_t kErrDiskFullCommandKept = 1007;
 
 // Retry start values of the two operation classes: index searches and changes, and every
 // other operation (data files, index opens, closes and flushes).
@@ -98,7 +103,7 @@ void WriteErrorLog(const char* file_name, int32_t record);
 // cleared while the counter is not negative; the answer is then true (run the step again;
 // data-file operations stop anyway once the counter is not above 0, leaving 100 latched).
 // Any other latched code is fatal: the fatal hook runs (once per process run), the fatal
-// screen is shown, one key is read and the program ends with exit code 0.
+// screen is shown, one key is read and the program ends with exit code 1 (kExitFatal).
 bool RetryOrFail(int16_t& counter, bool ask);
 
 // The two classes of public operations: index searches and changes (InsertKey,
@@ -127,7 +132,7 @@ void SetEngineFatalHook(FatalHook hook);
 FatalHook EngineFatalHook();
 
 // Rows 1 to 3: the code, its text and "Press Any Key to Continue"; waits for one key and
-// ends the program with exit code 0.
+// ends the program with exit code 1 (kExitFatal).
 [[noreturn]] void ShowFatalScreen(int code);
 
 // Resets the error state and the hook to what EngineInit leaves (tests and EngineInit).

@@ -30,7 +30,7 @@ void ShowFatalScreen(int code) {
   support::ClearRow(3);
   platform::ConsoleWrite("Press Any Key to Continue");
   screen::GetKey();
-  platform::ExitProgram(0);
+  platform::ExitProgram(platform::kExitFatal);
 }
 
 }  // namespace tarno::engine

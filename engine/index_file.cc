@@ -4,10 +4,11 @@
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
-#include "engine/file_set.h"
 #include "engine/index_file_internal.h"
 #include "engine/journal_internal.h"
 #include "engine/page_stack.h"
+#include "engine/pending_images.h"
+#include "platform/files/dos_errors.h"
 
 namespace tarno::engine {
 namespace {
@@ -624,15 +625,16 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
   key_length = ClampKeyLength(key_length);
   RunEngineStep(OpClass::kData, [&] {
     if (Latched()) return;
-    RecoverBeforeOpen(name);
-    if (Latched()) return;
     ForgetPages(index);
     index = IndexFile{};
     const int code =
         CreateRecordFile(index.data, name, static_cast<uint16_t>(PageSize(key_length)));
+    SetEngineOk(false);
     if (code != 0) {
       SetEngineError(code);
-      CheckEngineError(name, 0);
+      // Another program holds the set or the file: a refusal that touches nothing, as
+      // for a data file. Any other failure to create an index is fatal.
+      if (code != platform::kDosAccessDenied) CheckEngineError(name, 0);
       return;
     }
     if (Latched()) return;
@@ -646,8 +648,6 @@ void CreateIndexFile(IndexFile& index, const char* name, uint8_t key_length,
 void OpenIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool allow_duplicates) {
   key_length = ClampKeyLength(key_length);
   RunEngineStep(OpClass::kData, [&] {
-    if (Latched()) return;
-    RecoverBeforeOpen(name);
     if (Latched()) return;
     ForgetPages(index);
     index = IndexFile{};
@@ -664,6 +664,8 @@ void OpenIndexFile(IndexFile& index, const char* name, uint8_t key_length, bool 
       CheckEngineError(index.data, 0);
       return;
     }
+    CheckStatusRecord(index.data);
+    if (Latched()) return;
     index.allow_duplicates = allow_duplicates ? 1 : 0;
     index.key_length = key_length;
     index.root_page = index.data.header.root_page;

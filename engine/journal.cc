@@ -1,18 +1,21 @@
 #include "engine/journal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/errors_internal.h"
-#include "engine/file_set.h"
 #include "engine/index_file_internal.h"
 #include "engine/journal_internal.h"
 #include "engine/page_stack.h"
+#include "engine/pending_images.h"
+#include "engine/set_lock.h"
 #include "platform/files/dos_errors.h"
 #include "platform/files/file_system.h"
 #include "support/modules.h"
@@ -88,11 +91,13 @@ std::string DirectoryArgument(const std::string& dir) {
 }
 
 // A whole positioned transfer, tried once more when its positioning fails. Returns 0, the
-// DOS code of a failed positioning, or 100 / 101 for a failed or short transfer.
+// DOS code of a failed positioning, 39 for a full disk, or 100 / 101 for another failed
+// or short transfer.
 int WholeWrite(platform::FileHandle h, int64_t offset, const void* bytes, size_t n) {
   platform::PositionedResult r = Fs()->WriteAt(h, offset, bytes, n);
   if (r.seek_error != 0) r = Fs()->WriteAt(h, offset, bytes, n);
   if (r.seek_error != 0) return r.seek_error;
+  if (r.error == platform::kDosDiskFull) return r.error;
   return r.error != 0 || r.moved != n ? kErrDiskWrite : 0;
 }
 int WholeRead(platform::FileHandle h, int64_t offset, void* bytes, size_t n) {
@@ -116,20 +121,30 @@ void Fail(int code, const std::string& name, int32_t record) {
   CheckEngineError(name.c_str(), record);
 }
 
-// Writes a journal as a stream: the header, the regions, the checksum, handed to `sink`
-// in pieces of about kChunk bytes (so a large commit is never built whole in memory).
+// Writes a journal as a stream: the header, the file table, the regions, the checksum,
+// handed to `sink` in pieces of about kChunk bytes (so a large commit is never built whole
+// in memory). The caller gives every file of the table before the first region.
 class JournalEncoder {
  public:
   static constexpr size_t kChunk = size_t{1} << 20;
   using Sink = bool (*)(void* context, const uint8_t* bytes, size_t n);
 
-  JournalEncoder(uint32_t sequence, uint32_t count, uint64_t total, Sink sink, void* context)
+  JournalEncoder(uint32_t sequence, uint32_t files, uint32_t regions, uint64_t total, Sink sink,
+                 void* context)
       : sink_(sink), context_(context) {
     buffer_.reserve(kChunk + kJournalRegionHeaderSize + kFileNameMax + kMaxRegionLength);
     buffer_.insert(buffer_.end(), kJournalMagic, kJournalMagic + sizeof kJournalMagic);
     PutLe(sequence, 4);
-    PutLe(count, 4);
+    PutLe(regions, 4);
     PutLe(total, 8);
+    PutLe(files, 4);
+  }
+
+  void File(const std::string& name, const FileIdentity& before) {
+    buffer_.push_back(static_cast<uint8_t>(name.size()));
+    buffer_.insert(buffer_.end(), name.begin(), name.end());
+    PutLe(before.identity, 8);
+    PutLe(before.sequence, 4);
   }
 
   void Region(const std::string& name, int64_t offset, const uint8_t* bytes, size_t n) {
@@ -165,6 +180,8 @@ class JournalEncoder {
   uint32_t crc_ = 0xFFFFFFFFu;
   bool ok_ = true;
 };
+
+size_t FileEntrySize(const std::string& name) { return kJournalFileEntrySize + name.size(); }
 
 size_t RegionSize(const std::string& name, size_t n) {
   return kJournalRegionHeaderSize + name.size() + n;
@@ -208,68 +225,6 @@ int WriteInPlace(const OpenFileEntry& e, int32_t* failed_record) {
   return flush();
 }
 
-// Step 1 to 3 of the commit for the open files of one directory that hold changes.
-void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& files) {
-  uint32_t count = 0;
-  uint64_t total = kJournalHeaderSize + kJournalChecksumSize;
-  for (OpenFileEntry* e : files) {
-    const std::string name = BaseNameOf(e->name);
-    count += static_cast<uint32_t>(e->pending.size());
-    total += e->pending.size() * RegionSize(name, e->file->record_size);
-  }
-  if (count == 0) return;
-  JournalState& s = State();
-  const std::string journal = dir + kJournalName;
-
-  const bool durable = s.durable_dirs.count(dir) != 0;
-  platform::FileHandle h = platform::kNoHandle;
-  int rc = Fs()->Create(journal, &h);
-  if (rc != 0) return Fail(rc, journal, 0);
-  FileSink sink{h};
-  JournalEncoder encoder(++s.sequence, count, total, FileSink::Write, &sink);
-  for (OpenFileEntry* e : files) {
-    const std::string name = BaseNameOf(e->name);
-    for (const int32_t record : e->pending.Records()) {
-      encoder.Region(name, int64_t{record} * e->file->record_size, e->pending.Find(record),
-                     e->file->record_size);
-    }
-  }
-  // The handle stays open until the journal is empty again: its sharing lock keeps any
-  // other program's recovery away from a journal in the making.
-  auto fail = [&](int code, const std::string& name, int32_t record) {
-    Fs()->Close(h);
-    Fail(code, name, record);
-  };
-  encoder.Finish();
-  rc = sink.error;
-  if (rc == 0) rc = Fs()->Sync(h);
-  if (rc != 0) return fail(rc, journal, 0);
-  if (!durable) {
-    rc = Fs()->SyncDirectory(DirectoryArgument(dir));
-    if (rc != 0) return fail(rc, journal, 0);
-    s.durable_dirs.insert(dir);
-  }
-
-  for (OpenFileEntry* e : files) {
-    DataFile& f = *e->file;
-    int32_t failed = 0;
-    rc = WriteInPlace(*e, &failed);
-    if (rc != 0) return fail(rc, f.file_name, failed);
-    rc = Fs()->Sync(f.handle);
-    if (rc != 0) return fail(rc, f.file_name, 0);
-  }
-  rc = Fs()->Truncate(h, 0);
-  if (rc != 0) return fail(rc, journal, 0);
-  rc = Fs()->Close(h);
-  if (rc != 0) return Fail(rc, journal, 0);
-  for (OpenFileEntry* e : files) {
-    if (const uint8_t* status = e->pending.Find(0)) {
-      e->disk_status.assign(status, status + e->file->record_size);
-    }
-    e->pending.clear();
-  }
-}
-
 // The status record of an open file as a commit writes it, when it changed.
 void StageStatusRecord(OpenFileEntry& e) {
   DataFile& f = *e.file;
@@ -278,7 +233,110 @@ void StageStatusRecord(OpenFileEntry& e) {
   f.header.record_size = f.record_size;
   std::vector<uint8_t> record(f.record_size, 0);
   f.header.EncodeTo(record.data());
+  f.identity.EncodeTo(record.data(), f.record_size);
   WritePending(f, 0, record.data());
+}
+
+// Space on the disk for the records a commit adds past the end of each file, taken before
+// the journal is written: once the journal is durable, writing in place needs no new space.
+int ReserveGrowth(const std::vector<OpenFileEntry*>& files, std::string* file) {
+  for (OpenFileEntry* e : files) {
+    const DataFile& f = *e->file;
+    int64_t length = 0;
+    if (const int rc = Fs()->Size(f.handle, &length); rc != 0) return rc;
+    const std::vector<int32_t> records = e->pending.Records();
+    const int64_t end = (int64_t{records.back()} + 1) * f.record_size;
+    if (end <= length) continue;
+    if (const int rc = Fs()->Reserve(f.handle, length, end - length); rc != 0) {
+      *file = f.file_name;
+      return rc;
+    }
+  }
+  return 0;
+}
+
+// Steps 1 to 3 of the commit for the open files of one directory that hold changes.
+void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& files) {
+  JournalState& s = State();
+  const uint32_t sequence = ++s.sequence;
+  // Each file changed carries the commit's sequence (and an identity, once) in its status
+  // record; the journal's table says how each stood before.
+  std::vector<FileIdentity> before;
+  for (OpenFileEntry* e : files) {
+    DataFile& f = *e->file;
+    before.push_back(f.identity);
+    f.identity.sequence = sequence;
+    if (f.identity.identity == 0 && f.record_size >= FileIdentity::kEnd) {
+      f.identity.identity = NewFileIdentity();
+    }
+    StageStatusRecord(*e);
+  }
+  uint32_t count = 0;
+  uint64_t total = kJournalHeaderSize + kJournalChecksumSize;
+  for (OpenFileEntry* e : files) {
+    const std::string name = BaseNameOf(e->name);
+    count += static_cast<uint32_t>(e->pending.size());
+    total += FileEntrySize(name) + e->pending.size() * RegionSize(name, e->file->record_size);
+  }
+  const std::string journal = dir + kJournalName;
+  std::string full_file;
+  if (const int rc = ReserveGrowth(files, &full_file); rc != 0) return Fail(rc, full_file, 0);
+
+  const bool durable = s.durable_dirs.count(dir) != 0;
+  platform::FileHandle h = platform::kNoHandle;
+  int rc = Fs()->Create(journal, &h);
+  if (rc != 0) return Fail(rc, journal, 0);
+  FileSink sink{h};
+  JournalEncoder encoder(sequence, static_cast<uint32_t>(files.size()), count, total,
+                         FileSink::Write, &sink);
+  for (size_t i = 0; i < files.size(); ++i) encoder.File(BaseNameOf(files[i]->name), before[i]);
+  for (OpenFileEntry* e : files) {
+    const std::string name = BaseNameOf(e->name);
+    for (const int32_t record : e->pending.Records()) {
+      encoder.Region(name, int64_t{record} * e->file->record_size, e->pending.Find(record),
+                     e->file->record_size);
+    }
+  }
+  // The handle stays open until the journal is empty again. Before the journal is durable
+  // a failure empties it (the command is lost, and the space it took is free for the
+  // report); after, the journal stays and the next start completes the command.
+  auto fail_unsaved = [&](int code) {
+    Fs()->Truncate(h, 0);
+    Fs()->Close(h);
+    Fail(code, journal, 0);
+  };
+  auto fail_saved = [&](int code, const std::string& name, int32_t record) {
+    Fs()->Close(h);
+    Fail(code == platform::kDosDiskFull ? kErrDiskFullCommandKept : code, name, record);
+  };
+  encoder.Finish();
+  rc = sink.error;
+  if (rc == 0) rc = Fs()->Sync(h);
+  if (rc != 0) return fail_unsaved(rc);
+  if (!durable) {
+    rc = Fs()->SyncDirectory(DirectoryArgument(dir));
+    if (rc != 0) return fail_unsaved(rc);
+    s.durable_dirs.insert(dir);
+  }
+
+  for (OpenFileEntry* e : files) {
+    DataFile& f = *e->file;
+    int32_t failed = 0;
+    rc = WriteInPlace(*e, &failed);
+    if (rc != 0) return fail_saved(rc, f.file_name, failed);
+    rc = Fs()->Sync(f.handle);
+    if (rc != 0) return fail_saved(rc, f.file_name, 0);
+  }
+  rc = Fs()->Truncate(h, 0);
+  if (rc != 0) return fail_saved(rc, journal, 0);
+  rc = Fs()->Close(h);
+  if (rc != 0) return Fail(rc, journal, 0);
+  for (OpenFileEntry* e : files) {
+    if (const uint8_t* status = e->pending.Find(0)) {
+      e->disk_status.assign(status, status + e->file->record_size);
+    }
+    e->pending.clear();
+  }
 }
 
 JournalRecovery Discard(const std::string& journal, std::string why) {
@@ -314,32 +372,195 @@ JournalRecovery Failed(int code, const std::string& file, std::string detail) {
   return r;
 }
 
+// A file handle that closes itself.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = platform::kNoHandle;
+  }
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      other.handle_ = platform::kNoHandle;
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { Close(); }
+
+  platform::FileHandle get() const { return handle_; }
+  // Where an open or create puts the handle (any earlier one is closed first).
+  platform::FileHandle* Out() {
+    Close();
+    return &handle_;
+  }
+  void Close() {
+    if (handle_ != platform::kNoHandle) Fs()->Close(handle_);
+    handle_ = platform::kNoHandle;
+  }
+
+ private:
+  platform::FileHandle handle_ = platform::kNoHandle;
+};
+
+// A file of the journal's table, open for recovery.
+struct JournalTarget {
+  OwnedHandle handle;
+  int64_t record_size = 0;
+  int64_t length = 0;
+  FileIdentity now;  // as its status record holds it
+};
+
+JournalRecovery DiscardReason(std::string why) {
+  JournalRecovery r;
+  r.outcome = JournalRecovery::Outcome::kDiscarded;
+  r.detail = std::move(why);
+  return r;
+}
+
+// Recovery, step 1: the journal read and decoded. Nothing to do (no journal, an empty one),
+// a failure, a journal to discard (its reason in `detail`), or nullopt with *journal filled.
+std::optional<JournalRecovery> ReadJournal(const std::string& path, Journal* journal) {
+  if (!Fs()->Exists(path)) return JournalRecovery{};
+  OwnedHandle h;
+  int rc = Fs()->Open(path, platform::FileAccess::kReadWrite, platform::FileSharing::kCompatibility,
+                      h.Out());
+  if (rc == platform::kDosAccessDenied) return Busy(path);
+  if (rc != 0) return Failed(rc, path, "journal cannot be opened");
+  int64_t size = 0;
+  if (rc = Fs()->Size(h.get(), &size); rc != 0) return Failed(rc, path, "journal length unknown");
+  if (size == 0) return JournalRecovery{};
+  if (size > kMaxJournalSize) {
+    h.Close();
+    return Discard(path, "journal larger than any commit writes");
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (rc = WholeRead(h.get(), 0, bytes.data(), bytes.size()); rc != 0) {
+    return Failed(rc, path, "journal cannot be read");
+  }
+  h.Close();
+  std::string why;
+  if (!DecodeJournal(bytes, journal, &why)) return Discard(path, why);
+  return std::nullopt;
+}
+
+// Recovery, step 2: every file of the journal's table opened into *targets, and the
+// journal checked against them (journal.h says when it belongs to them). A failure, a
+// journal to discard (`detail` says why, nothing is reported yet), or nullopt.
+std::optional<JournalRecovery> CheckJournal(const std::string& dir, const Journal& journal,
+                                            std::map<std::string, JournalTarget>* targets) {
+  for (const JournalFile& f : journal.files) {
+    if (!Fs()->Exists(dir + f.name)) {
+      return DiscardReason("journal names no file of the set: " + f.name);
+    }
+  }
+  for (const JournalFile& f : journal.files) {
+    JournalTarget& t = (*targets)[f.name];
+    const int rc = Fs()->Open(dir + f.name, platform::FileAccess::kReadWrite,
+                              platform::FileSharing::kCompatibility, t.handle.Out());
+    if (rc == platform::kDosAccessDenied) return Busy(dir + f.name);
+    if (rc != 0) return Failed(rc, dir + f.name, "file of the journal cannot be opened");
+  }
+  for (const JournalFile& f : journal.files) {
+    JournalTarget& t = (*targets)[f.name];
+    uint8_t status[kMaxRecordSize];
+    const bool read =
+        Fs()->Size(t.handle.get(), &t.length) == 0 && t.length >= kMinRecordSize &&
+        WholeRead(t.handle.get(), 0, status,
+                  static_cast<size_t>(std::min<int64_t>(t.length, sizeof status))) == 0;
+    const StatusRecord header = read ? StatusRecord::DecodeFrom(status) : StatusRecord{};
+    if (!read || header.record_size < kMinRecordSize || header.record_size > kMaxRecordSize ||
+        t.length < header.record_size) {
+      return DiscardReason("journal names a file that is no record file: " + f.name);
+    }
+    t.record_size = header.record_size;
+    t.now = FileIdentity::DecodeFrom(status, header.record_size);
+  }
+  // Every region one whole record, none far past its file's end: a commit adds no more
+  // records to a file than it has regions for it.
+  std::map<std::string, int64_t> region_counts;
+  for (const JournalRegion& r : journal.regions) ++region_counts[r.name];
+  std::map<std::string, const JournalRegion*> status_regions;
+  for (size_t i = 0; i < journal.regions.size(); ++i) {
+    const JournalRegion& r = journal.regions[i];
+    const JournalTarget& t = targets->at(r.name);
+    const std::string which = "journal region " + std::to_string(i + 1);
+    if (static_cast<int64_t>(r.bytes.size()) != t.record_size || r.offset % t.record_size != 0) {
+      return DiscardReason(which + " is not a record of " + r.name);
+    }
+    const int64_t records = (t.length + t.record_size - 1) / t.record_size;
+    if (r.offset / t.record_size >= records + region_counts[r.name]) {
+      return DiscardReason(which + " lies past the end of " + r.name);
+    }
+    if (r.offset == 0) status_regions[r.name] = &r;
+  }
+  // Each file stands as the commit found it or as it leaves it, and nothing else: a
+  // restored backup or another set's file is not the one the journal was written for.
+  for (const JournalFile& f : journal.files) {
+    const JournalTarget& t = targets->at(f.name);
+    const JournalRegion* status = status_regions.count(f.name) ? status_regions[f.name] : nullptr;
+    const FileIdentity after = status != nullptr
+                                   ? FileIdentity::DecodeFrom(status->bytes.data(), t.record_size)
+                                   : FileIdentity{};
+    if (t.now != f.before && (status == nullptr || t.now != after)) {
+      return DiscardReason("journal of another set discarded: " + f.name + " is not the file " +
+                           "commit " + std::to_string(journal.sequence) + " was written for");
+    }
+  }
+  return std::nullopt;
+}
+
+// Recovery, step 3: every region written, every file synced (the journal is left as it is).
+JournalRecovery ApplyJournal(const std::string& dir, const Journal& journal,
+                             std::map<std::string, JournalTarget>* targets) {
+  for (const JournalRegion& r : journal.regions) {
+    const int rc =
+        WholeWrite(targets->at(r.name).handle.get(), r.offset, r.bytes.data(), r.bytes.size());
+    if (rc != 0) return Failed(rc, dir + r.name, "journal region cannot be written");
+  }
+  for (auto& [name, target] : *targets) {
+    if (const int rc = Fs()->Sync(target.handle.get()); rc != 0) {
+      return Failed(rc, dir + name, "file of the journal cannot be synced");
+    }
+  }
+  JournalRecovery out;
+  out.outcome = JournalRecovery::Outcome::kApplied;
+  out.sequence = journal.sequence;
+  out.regions = static_cast<uint32_t>(journal.regions.size());
+  return out;
+}
+
 }  // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
   return Crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
 
-std::string EncodeJournal(uint32_t sequence, const std::vector<JournalRegion>& regions) {
+std::string EncodeJournal(const Journal& journal) {
   uint64_t total = kJournalHeaderSize + kJournalChecksumSize;
-  for (const JournalRegion& r : regions) total += RegionSize(r.name, r.bytes.size());
+  for (const JournalFile& f : journal.files) total += FileEntrySize(f.name);
+  for (const JournalRegion& r : journal.regions) total += RegionSize(r.name, r.bytes.size());
   std::string out;
   out.reserve(total);
   auto append = [](void* context, const uint8_t* bytes, size_t n) {
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), n);
     return true;
   };
-  JournalEncoder encoder(sequence, static_cast<uint32_t>(regions.size()), total, append, &out);
-  for (const JournalRegion& r : regions) {
+  JournalEncoder encoder(journal.sequence, static_cast<uint32_t>(journal.files.size()),
+                         static_cast<uint32_t>(journal.regions.size()), total, append, &out);
+  for (const JournalFile& f : journal.files) encoder.File(f.name, f.before);
+  for (const JournalRegion& r : journal.regions) {
     encoder.Region(r.name, r.offset, r.bytes.data(), r.bytes.size());
   }
   encoder.Finish();
   return out;
 }
 
-bool DecodeJournal(const std::string& bytes, uint32_t* sequence,
-                   std::vector<JournalRegion>* regions, std::string* why) {
-  regions->clear();
+bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why) {
+  *journal = Journal{};
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   if (size < kJournalHeaderSize + kJournalChecksumSize) {
@@ -350,9 +571,10 @@ bool DecodeJournal(const std::string& bytes, uint32_t* sequence,
     *why = "journal without its magic number";
     return false;
   }
-  *sequence = Get32(p + 8);
+  journal->sequence = Get32(p + 8);
   const uint32_t count = Get32(p + 12);
   const uint64_t total = Get64(p + 16);
+  const uint32_t file_count = Get32(p + 24);
   if (total != size) {
     *why = "journal of " + std::to_string(size) + " bytes gives its length as " +
            std::to_string(total);
@@ -362,44 +584,66 @@ bool DecodeJournal(const std::string& bytes, uint32_t* sequence,
     *why = "journal with more regions than any commit writes";
     return false;
   }
+  if (file_count < 1 || file_count > kMaxJournalFiles) {
+    *why = "journal with a file table of " + std::to_string(file_count) + " files";
+    return false;
+  }
   const size_t body_end = size - kJournalChecksumSize;
   if (Crc32(p, body_end) != Get32(p + body_end)) {
     *why = "journal checksum does not hold";
     return false;
   }
   size_t at = kJournalHeaderSize;
+  // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
+  auto entry = [&](size_t fixed, std::string* name) {
+    if (body_end - at < 1 || body_end - at < fixed + p[at]) return false;
+    name->assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
+    at += 1 + name->size();
+    return true;
+  };
+  std::set<std::string> names;
+  for (uint32_t i = 0; i < file_count; ++i) {
+    JournalFile f;
+    if (!entry(kJournalFileEntrySize - 1, &f.name)) {
+      *why = "journal file table cut short";
+      return false;
+    }
+    f.before.identity = Get64(p + at);
+    f.before.sequence = Get32(p + at + 8);
+    at += kJournalFileEntrySize - 1;
+    if (!SaneName(f.name) || !names.insert(f.name).second) {
+      *why = "journal file table entry " + std::to_string(i + 1) + " names no file of the set";
+      return false;
+    }
+    journal->files.push_back(std::move(f));
+  }
   for (uint32_t i = 0; i < count; ++i) {
-    if (body_end - at < 1) {
-      *why = "journal region " + std::to_string(i + 1) + " cut short";
-      return false;
-    }
-    const size_t n = p[at];
-    if (body_end - at < kJournalRegionHeaderSize + n) {
-      *why = "journal region " + std::to_string(i + 1) + " cut short";
-      return false;
-    }
+    const std::string which = "journal region " + std::to_string(i + 1);
     JournalRegion r;
-    r.name.assign(reinterpret_cast<const char*>(p + at + 1), n);
-    const uint64_t offset = Get64(p + at + 1 + n);
-    const uint32_t length = Get32(p + at + 9 + n);
-    at += kJournalRegionHeaderSize + n;
-    if (!SaneName(r.name)) {
-      *why = "journal region " + std::to_string(i + 1) + " names no file of the set";
+    if (!entry(kJournalRegionHeaderSize - 1, &r.name)) {
+      *why = which + " cut short";
+      return false;
+    }
+    const uint64_t offset = Get64(p + at);
+    const uint32_t length = Get32(p + at + 8);
+    at += kJournalRegionHeaderSize - 1;
+    if (names.count(r.name) == 0) {
+      *why = which + " names no file of the set";
       return false;
     }
     if (length < 1 || length > kMaxRegionLength ||
         offset > static_cast<uint64_t>(kMaxRegionEnd) - length) {
-      *why = "journal region " + std::to_string(i + 1) + " lies beyond any engine file";
+      *why = which + " lies beyond any engine file";
       return false;
     }
     if (body_end - at < length) {
-      *why = "journal region " + std::to_string(i + 1) + " cut short";
+      *why = which + " cut short";
       return false;
     }
     r.offset = static_cast<int64_t>(offset);
     r.bytes.assign(p + at, p + at + length);
     at += length;
-    regions->push_back(std::move(r));
+    journal->regions.push_back(std::move(r));
   }
   if (at != body_end) {
     *why = "journal with bytes after its last region";
@@ -408,123 +652,47 @@ bool DecodeJournal(const std::string& bytes, uint32_t* sequence,
   return true;
 }
 
+bool DescribeJournalFile(const std::string& path, JournalFile* file) {
+  file->name = BaseNameOf(path);
+  OwnedHandle h;
+  if (Fs()->Open(path, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, h.Out()) !=
+      0) {
+    return false;
+  }
+  std::vector<uint8_t> status(kMaxRecordSize, 0);
+  int64_t length = 0;
+  if (Fs()->Size(h.get(), &length) != 0 || length < kMinRecordSize) return false;
+  const size_t n = static_cast<size_t>(std::min<int64_t>(length, kMaxRecordSize));
+  if (WholeRead(h.get(), 0, status.data(), n) != 0) return false;
+  const StatusRecord header = StatusRecord::DecodeFrom(status.data());
+  if (header.record_size < kMinRecordSize || header.record_size > kMaxRecordSize) return false;
+  file->before = FileIdentity::DecodeFrom(status.data(), header.record_size);
+  return true;
+}
+
 JournalRecovery RecoverJournal(const std::string& file_path) {
   const std::string dir = DirectoryOf(file_path);
-  const std::string journal = dir + kJournalName;
-  platform::FileSystem* fs = Fs();
-  if (!fs->Exists(journal)) return JournalRecovery{};
-  State().durable_dirs.insert(dir);
-
-  platform::FileHandle h = platform::kNoHandle;
-  int rc = fs->Open(journal, platform::FileAccess::kReadWrite,
-                    platform::FileSharing::kCompatibility, &h);
-  if (rc == platform::kDosAccessDenied) return Busy(journal);
-  if (rc != 0) return Failed(rc, journal, "journal cannot be opened");
-  int64_t size = 0;
-  rc = fs->Size(h, &size);
-  if (rc != 0) {
-    fs->Close(h);
-    return Failed(rc, journal, "journal length unknown");
-  }
-  if (size == 0) {
-    fs->Close(h);
-    return JournalRecovery{};
-  }
-  if (size > kMaxJournalSize) {
-    fs->Close(h);
-    return Discard(journal, "journal larger than any commit writes");
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  rc = WholeRead(h, 0, bytes.data(), bytes.size());
-  fs->Close(h);
-  if (rc != 0) return Failed(rc, journal, "journal cannot be read");
-
-  uint32_t sequence = 0;
-  std::vector<JournalRegion> regions;
-  std::string why;
-  if (!DecodeJournal(bytes, &sequence, &regions, &why)) return Discard(journal, why);
-  bytes.clear();
-  // Every file named must be there: a journal is applied whole or not at all.
-  std::map<std::string, platform::FileHandle> files;
-  for (const JournalRegion& r : regions) {
-    if (files.count(r.name) != 0) continue;
-    if (!fs->Exists(dir + r.name)) {
-      return Discard(journal, "journal names no file of the set: " + r.name);
+  const std::string journal_name = dir + kJournalName;
+  // Another program working on the set is not disturbed: its journal is its own.
+  const ScopedSetHold hold(file_path);
+  if (hold.code() == platform::kDosAccessDenied) return Busy(journal_name);
+  if (Fs()->Exists(journal_name)) State().durable_dirs.insert(dir);
+  Journal journal;
+  if (std::optional<JournalRecovery> stop = ReadJournal(journal_name, &journal)) return *stop;
+  std::map<std::string, JournalTarget> targets;
+  if (std::optional<JournalRecovery> stop = CheckJournal(dir, journal, &targets)) {
+    if (stop->outcome == JournalRecovery::Outcome::kDiscarded) {
+      targets.clear();  // closed before the journal is emptied
+      return Discard(journal_name, stop->detail);
     }
-    files[r.name] = platform::kNoHandle;
+    return *stop;
   }
-  JournalRecovery out;
-  for (auto& [name, handle] : files) {
-    rc = fs->Open(dir + name, platform::FileAccess::kReadWrite,
-                  platform::FileSharing::kCompatibility, &handle);
-    if (rc == platform::kDosAccessDenied) {
-      out = Busy(dir + name);
-      break;
-    }
-    if (rc != 0) {
-      out = Failed(rc, dir + name, "file of the journal cannot be opened");
-      break;
-    }
+  JournalRecovery out = ApplyJournal(dir, journal, &targets);
+  if (out.outcome != JournalRecovery::Outcome::kApplied) return out;
+  if (const int rc = EmptyJournal(journal_name); rc != 0) {
+    return Failed(rc, journal_name, "journal cannot be emptied");
   }
-  // Every file named must be an engine record file, and every region one whole record of
-  // it, as a commit writes them: anything else is no journal of this set.
-  std::string not_ours;
-  if (out.outcome == JournalRecovery::Outcome::kNone) {
-    std::map<std::string, int64_t> record_sizes;
-    for (auto& [name, handle] : files) {
-      uint8_t status[StatusRecord::kEncodedSize];
-      int64_t length = 0;
-      const StatusRecord header = WholeRead(handle, 0, status, sizeof status) == 0
-                                      ? StatusRecord::DecodeFrom(status)
-                                      : StatusRecord{};
-      if (fs->Size(handle, &length) != 0 || header.record_size < kMinRecordSize ||
-          header.record_size > kMaxRecordSize || length < header.record_size) {
-        not_ours = "journal names a file that is no record file: " + name;
-        break;
-      }
-      record_sizes[name] = header.record_size;
-    }
-    for (size_t i = 0; not_ours.empty() && i < regions.size(); ++i) {
-      const int64_t record_size = record_sizes[regions[i].name];
-      if (static_cast<int64_t>(regions[i].bytes.size()) != record_size ||
-          regions[i].offset % record_size != 0) {
-        not_ours =
-            "journal region " + std::to_string(i + 1) + " is not a record of " + regions[i].name;
-      }
-    }
-  }
-  if (!not_ours.empty()) {
-    for (auto& [name, handle] : files) fs->Close(handle);
-    return Discard(journal, not_ours);
-  }
-  if (out.outcome == JournalRecovery::Outcome::kNone) {
-    for (const JournalRegion& r : regions) {
-      rc = WholeWrite(files[r.name], r.offset, r.bytes.data(), r.bytes.size());
-      if (rc != 0) {
-        out = Failed(rc, dir + r.name, "journal region cannot be written");
-        break;
-      }
-    }
-  }
-  if (out.outcome == JournalRecovery::Outcome::kNone) {
-    for (auto& [name, handle] : files) {
-      rc = fs->Sync(handle);
-      if (rc != 0) {
-        out = Failed(rc, dir + name, "file of the journal cannot be synced");
-        break;
-      }
-    }
-  }
-  for (auto& [name, handle] : files) {
-    if (handle != platform::kNoHandle) fs->Close(handle);
-  }
-  if (out.outcome != JournalRecovery::Outcome::kNone) return out;
-  rc = EmptyJournal(journal);
-  if (rc != 0) return Failed(rc, journal, "journal cannot be emptied");
-  if (sequence > State().sequence) State().sequence = sequence;
-  out.outcome = JournalRecovery::Outcome::kApplied;
-  out.sequence = sequence;
-  out.regions = static_cast<uint32_t>(regions.size());
+  NoteCommitSequence(journal.sequence);
   return out;
 }
 
@@ -556,6 +724,10 @@ void RecoverBeforeOpen(const char* name) {
   if (DirectoryHasOpenFiles(name)) return;
   const JournalRecovery r = RecoverJournal(name);
   if (r.outcome == JournalRecovery::Outcome::kFailed) Fail(r.error, r.file, 0);
+}
+
+void NoteCommitSequence(uint32_t sequence) {
+  if (sequence > State().sequence) State().sequence = sequence;
 }
 
 void ReleaseJournal(const char* name) {

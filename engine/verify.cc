@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/file_set.h"
 #include "engine/index_page.h"
 #include "engine/journal.h"
+#include "engine/pending_images.h"
 #include "platform/files/file_system.h"
 
 namespace tarno::engine {

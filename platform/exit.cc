@@ -55,7 +55,7 @@ void EndOrderly() {
   ExitRoutine hook = State().hangup_hook;
   State().hangup_hook = nullptr;  // a hook that ends the program itself must not run again
   if (hook != nullptr) hook();
-  ExitProgram(0);
+  ExitProgram(kExitNormal);
 }
 
 void SetHangupHook(ExitRoutine hook) { State().hangup_hook = hook; }

@@ -10,6 +10,14 @@ namespace tarno::platform {
 
 using ExitRoutine = void (*)();
 
+// The exit codes, so that a script or a parent menu can tell how a run ended.
+inline constexpr int kExitNormal = 0;  // a normal end (the operator quit, the script ran out)
+inline constexpr int kExitFatal = 1;   // a fatal error: the engine's fatal screen, the
+                                       // memory stop, no shared space
+inline constexpr int kExitUsage = 2;   // a command line the program cannot run with
+inline constexpr int kExitStartupRefused = 3;  // the start-up failure: the file set could not
+                                               // be opened or created
+
 // Registers a routine to run when the program ends. The name is for diagnostics and
 // for tests that check the order.
 void RegisterExitRoutine(const char* name, ExitRoutine routine);
@@ -18,7 +26,7 @@ void RegisterExitRoutine(const char* name, ExitRoutine routine);
 [[noreturn]] void ExitProgram(int code);
 
 // Ends the program as a closed terminal would: the hang-up hook first (it closes the
-// open record files as a fatal error does), then ExitProgram(0).
+// open record files as a fatal error does), then ExitProgram(kExitNormal).
 [[noreturn]] void EndOrderly();
 
 // The routine EndOrderly runs first; null until the program installs one.

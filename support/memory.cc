@@ -114,7 +114,7 @@ void FatalBox(std::string_view message) {
   platform::SetLineWrap(true);
   WaitForAnyKey();
   platform::ClearScreen();
-  platform::ExitProgram(0);
+  platform::ExitProgram(platform::kExitFatal);
 }
 
 void SetFatalBoxKeyWait(KeyWait wait) { State().key_wait = wait; }

@@ -25,6 +25,9 @@ int DosErrorFromErrno(int err) {
       return kDosInvalidHandle;
     case ENOMEM:
       return kDosNotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT:
+      return kDosDiskFull;
     default:
       return kDosGeneralFailure;
   }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,8 +200,9 @@ class PosixFs final : public FileSystem {
           r.seek_error = Errno();
           break;
         }
-        // As Write: a transfer cut short reports the bytes it moved.
-        if (r.moved == 0) r.error = TransferError(handle);
+        // A transfer cut short reports the bytes it moved and why it stopped (a full
+        // disk, most often), so the caller can say so.
+        r.error = TransferError(handle);
         break;
       }
       if (n == 0) break;
@@ -392,6 +394,66 @@ class PosixFs final : public FileSystem {
     return SetLock(handle, offset, length, false);
   }
 
+  PathStatus Inspect(const std::string& path) override {
+    PathStatus out;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      out.error = DosErrorForPath(errno, path);
+      return out;
+    }
+    out.type = S_ISREG(st.st_mode)   ? PathType::kRegular
+               : S_ISDIR(st.st_mode) ? PathType::kDirectory
+                                     : PathType::kOther;
+    if (out.type == PathType::kRegular) out.size = st.st_size;
+    return out;
+  }
+
+  // A whole-file lock (flock) on the folder itself: no file is made for it, and it goes
+  // with the process however it ends.
+  int LockFolder(const std::string& path, bool exclusive, FileHandle* handle) override {
+    *handle = kNoHandle;
+    const std::string dir = path.empty() ? "." : path;
+    int fd;
+    do {
+      fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      // A folder that may be searched but not read cannot carry the lock.
+      if (errno == EACCES) return kDosOk;
+      return errno == ENOENT || errno == ENOTDIR ? kDosPathNotFound : Errno();
+    }
+    int r;
+    do {
+      r = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      const int err = errno;
+      close(fd);
+      if (err == EWOULDBLOCK) return kDosAccessDenied;
+      return kDosOk;  // no such locks here (ENOLCK, EOPNOTSUPP, EBADF on some networks)
+    }
+    *handle = fd;
+    return kDosOk;
+  }
+
+  int UnlockFolder(FileHandle handle) override {
+    if (handle < 0) return kDosOk;
+    close(handle);  // releases the lock
+    return kDosOk;
+  }
+
+  int Reserve(FileHandle handle, int64_t offset, int64_t length) override {
+    if (handle < 0) return kDosInvalidHandle;
+    if (!ValidRange(offset, length)) return kDosOk;
+    int r;
+    do {
+      r = fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return kDosOk;
+    return errno == ENOSPC || errno == EDQUOT ? kDosDiskFull : kDosOk;
+  }
+
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override {
     if (handle < 0) return kDosInvalidHandle;
     if (!ValidRange(offset, length)) return kDosGeneralFailure;
@@ -505,13 +567,19 @@ class PosixFs final : public FileSystem {
   static int OpenPath(const std::string& path, int flags, FileHandle* handle) {
     *handle = kNoHandle;
     int fd;
+    // Never waits in the open: a FIFO without a writer (or reader) would hold it for
+    // ever. O_NONBLOCK does nothing to a regular file, the only kind let through.
     do {
-      fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+      fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return DosErrorForPath(errno, path);
-    // POSIX lets a directory be opened for reading; DOS refuses it as a file.
+    if (fd < 0) {
+      // A FIFO opened for writing without a reader: not a file either.
+      if (errno == ENXIO) return kDosAccessDenied;
+      return DosErrorForPath(errno, path);
+    }
+    // POSIX lets a directory, a FIFO or a device be opened; DOS refuses them as files.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
       return kDosAccessDenied;
     }
@@ -573,6 +641,24 @@ PositionedResult FileSystem::WriteAt(FileHandle handle, int64_t offset, const vo
   r.seek_error = Seek(handle, offset, SeekOrigin::kStart, &position);
   if (r.seek_error == 0) r.error = Write(handle, buffer, count, &r.moved);
   return r;
+}
+
+PathStatus FileSystem::Inspect(const std::string& path) {
+  PathStatus out;
+  if (!Exists(path)) {
+    out.error = kDosFileNotFound;
+    return out;
+  }
+  FileHandle h = kNoHandle;
+  out.error = Open(path, FileAccess::kRead, FileSharing::kDenyNone, &h);
+  if (out.error != 0) {
+    out.type = PathType::kOther;
+    return out;
+  }
+  out.type = PathType::kRegular;
+  out.error = Size(h, &out.size);
+  Close(h);
+  return out;
 }
 
 FileSystem* PosixFileSystem() {

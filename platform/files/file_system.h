@@ -33,6 +33,19 @@ inline constexpr int64_t kSharingLockOffset = int64_t{1} << 62;
 
 enum class SeekOrigin { kStart, kCurrent, kEnd };
 
+// What a path names, found without opening it (so a FIFO is never waited on).
+enum class PathType {
+  kMissing,    // nothing there (or the path cannot be looked at: `error`)
+  kRegular,    // a regular file
+  kDirectory,  // a folder
+  kOther,      // a FIFO, a device or a socket: never a file of the program
+};
+struct PathStatus {
+  PathType type = PathType::kMissing;
+  int64_t size = 0;  // bytes, for a regular file
+  int error = 0;     // DOS code when the path cannot be looked at (2 or 3 when missing)
+};
+
 // Outcome of a positioned transfer: the positioning failed (seek_error, nothing moved),
 // or the transfer itself reported `error` after moving `moved` bytes.
 struct PositionedResult {
@@ -51,7 +64,9 @@ class FileSystem {
   virtual int Create(const std::string& path, FileHandle* handle) = 0;
 
   // Opens an existing file with the pointer at 0; never creates one. A missing file
-  // gives 2, a missing directory on the way 3, a directory 5.
+  // gives 2, a missing directory on the way 3, a directory 5, and so does anything else
+  // that is not a regular file (a FIFO, a device, a socket): it is refused at once,
+  // never waited on. Create refuses those the same way.
   virtual int Open(const std::string& path, FileAccess access, FileSharing sharing,
                    FileHandle* handle) = 0;
 
@@ -113,6 +128,37 @@ class FileSystem {
 
   // True when the path names something that is not a directory.
   virtual bool Exists(const std::string& path) = 0;
+
+  // What the path names. The default knows regular files only: what Exists finds is one,
+  // its size read through an open.
+  virtual PathStatus Inspect(const std::string& path);
+
+  // The lock of a folder's set of files, held for the whole program while it works on
+  // them: exclusive (single-user) or shared (several programs in shared mode). It stops
+  // the same lock of other programs, never a read or write, and goes with the process.
+  // 0 with *handle to give to UnlockFolder; 5 when another program holds the folder in a
+  // conflicting way (nothing else is done); 3 when the folder is missing. Where the
+  // folder cannot be locked at all (a file system without such locks) the answer is 0
+  // and the per-file sharing locks stand alone. The default has no such lock: 0 with
+  // kNoHandle.
+  virtual int LockFolder(const std::string& path, bool exclusive, FileHandle* handle) {
+    (void)path, (void)exclusive;
+    *handle = kNoHandle;
+    return 0;
+  }
+  virtual int UnlockFolder(FileHandle handle) {
+    (void)handle;
+    return 0;
+  }
+
+  // Reserves space for the bytes [offset, offset + length) of the open file without
+  // changing its length, so that a later write there cannot fail for want of space: 0,
+  // or the code of a disk that is full. The default (and a file system that cannot
+  // reserve) answers 0.
+  virtual int Reserve(FileHandle handle, int64_t offset, int64_t length) {
+    (void)handle, (void)offset, (void)length;
+    return 0;
+  }
 
   // Region locks for a shared mode: `length` bytes (at least 1) from `offset` (at least
   // 0). A lock conflicts with overlapping locks held through other handles, of this

@@ -1,12 +1,14 @@
 #include "platform/headless/key_script.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -481,6 +483,11 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptItem>* items, std::
   return Parser(text, items).Run(error);
 }
 
+namespace {
+// How long a key script FIFO may wait for its writer.
+constexpr int kFifoWaitMs = 10000;
+}  // namespace
+
 bool ReadKeyScriptFile(const std::string& path, size_t max_bytes, std::string* text,
                        std::string* error) {
   const bool from_stdin = path == "-";
@@ -489,13 +496,30 @@ bool ReadKeyScriptFile(const std::string& path, size_t max_bytes, std::string* t
     if (error != nullptr) *error = "the key script " + name + " " + why;
     return false;
   };
-  const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO without a writer would hold the open for ever.
+  const int fd =
+      from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     if (!from_stdin) close(fd);
     return fail("is a folder, not a file");
   }
+  if (!from_stdin && S_ISFIFO(st.st_mode)) {
+    // A FIFO: its writer gets kFifoWaitMs to come, and the wait is said.
+    std::fprintf(stderr, "tarno: waiting up to %d seconds for a writer on the key script %s\n",
+                 kFifoWaitMs / 1000, path.c_str());
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+      r = poll(&p, 1, kFifoWaitMs);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+      close(fd);
+      return fail("is a FIFO without a writer");
+    }
+  }
+  if (!from_stdin) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string data;
   char chunk[64 * 1024];
   bool ok = true;

@@ -289,9 +289,11 @@ size_t KeyDecoder::Escape(std::string_view s, bool flush) {
     // still without its end when the Esc timeout runs out, is Alt-P.
     if (s.size() < 3 && !flush) return 0;
     if (s.size() >= 3 && s[2] >= '0' && s[2] <= '9') {
-      const size_t st = s.find("\x1b\\", 2);
+      // The end is looked for within the first kMaxControlString bytes only, so that a
+      // longer string is Alt-P however its bytes were split into reads.
+      const size_t st = s.substr(0, kMaxControlString).find("\x1b\\", 2);
       if (st != std::string_view::npos) return st + 2;
-      if (!flush && s.size() <= kMaxControlString) return 0;
+      if (!flush && s.size() < kMaxControlString) return 0;
     }
   }
   return AltPrefix(c);

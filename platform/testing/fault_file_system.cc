@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files/dos_errors.h"
+
 namespace tarno::platform {
 
 FaultFileSystem::FaultFileSystem(FileSystem* base) : base_(base) {}
@@ -94,11 +96,32 @@ void FaultFileSystem::DropUnsyncedWrites() {
   paths_.clear();
 }
 
+void FaultFileSystem::SetFreeSpace(int64_t bytes) { free_space_ = bytes; }
+
+void FaultFileSystem::GiveBack(int64_t bytes) {
+  if (free_space_ >= 0 && bytes > 0) free_space_ += bytes;
+}
+
+size_t FaultFileSystem::Fit(FileHandle handle, int64_t end, size_t count) {
+  if (free_space_ < 0) return count;
+  int64_t size = 0;
+  if (base_->Size(handle, &size) != 0) return count;
+  const auto reserved = reserved_end_.find(handle);
+  const int64_t have = std::max(size, reserved != reserved_end_.end() ? reserved->second : 0);
+  const int64_t growth = end - have;
+  if (growth <= 0) return count;
+  const int64_t fits = std::min(growth, free_space_);
+  free_space_ -= fits;
+  return count - static_cast<size_t>(growth - fits);
+}
+
 int FaultFileSystem::Create(const std::string& path, FileHandle* handle) {
   *handle = kNoHandle;
   if (int e = OpenFault(path); e != 0) return e;
   Touch(path);
+  const PathStatus before = free_space_ >= 0 ? base_->Inspect(path) : PathStatus{};
   const int r = base_->Create(path, handle);
+  if (r == 0) GiveBack(before.size);
   if (r == 0 && track_) paths_[*handle] = path;
   return r;
 }
@@ -150,7 +173,10 @@ PositionedResult FaultFileSystem::WriteAt(FileHandle handle, int64_t offset, con
     return r;
   }
   if (f != nullptr) count = std::min(count, f->count);
-  return base_->WriteAt(handle, offset, buffer, count);
+  const size_t fits = Fit(handle, offset + static_cast<int64_t>(count), count);
+  PositionedResult done = base_->WriteAt(handle, offset, buffer, fits);
+  if (fits < count && done.error == 0) done.error = kDosDiskFull;
+  return done;
 }
 
 int FaultFileSystem::Write(FileHandle handle, const void* buffer, size_t count, size_t* moved) {
@@ -158,7 +184,13 @@ int FaultFileSystem::Write(FileHandle handle, const void* buffer, size_t count, 
   const Fault* f = Next(FaultOp::kWrite);
   if (f != nullptr && !f->is_short) return f->error;
   if (f != nullptr) count = std::min(count, f->count);
-  return base_->Write(handle, buffer, count, moved);
+  int64_t position = 0;
+  size_t fits = count;
+  if (free_space_ >= 0 && base_->Seek(handle, 0, SeekOrigin::kCurrent, &position) == 0) {
+    fits = Fit(handle, position + static_cast<int64_t>(count), count);
+  }
+  const int r = base_->Write(handle, buffer, fits, moved);
+  return r == 0 && fits < count ? kDosDiskFull : r;
 }
 
 int FaultFileSystem::Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) {
@@ -171,11 +203,22 @@ int FaultFileSystem::Size(FileHandle handle, int64_t* size) { return base_->Size
 
 int FaultFileSystem::Truncate(FileHandle handle, int64_t size) {
   if (const Fault* f = Next(FaultOp::kTruncate)) return f->error;
-  return base_->Truncate(handle, size);
+  int64_t before = 0;
+  if (free_space_ >= 0 && base_->Size(handle, &before) == 0) {
+    const auto reserved = reserved_end_.find(handle);
+    if (reserved != reserved_end_.end()) before = std::max(before, reserved->second);
+  }
+  const int r = base_->Truncate(handle, size);
+  if (r == 0) {
+    reserved_end_.erase(handle);
+    GiveBack(before - size);
+  }
+  return r;
 }
 
 int FaultFileSystem::Close(FileHandle handle) {
   paths_.erase(handle);
+  reserved_end_.erase(handle);
   const Fault* f = Next(FaultOp::kClose);
   int r = base_->Close(handle);
   return f != nullptr ? f->error : r;
@@ -216,7 +259,10 @@ int FaultFileSystem::SyncDirectory(const std::string& path) {
 
 int FaultFileSystem::Delete(const std::string& path) {
   Touch(path);
-  return base_->Delete(path);
+  const PathStatus before = free_space_ >= 0 ? base_->Inspect(path) : PathStatus{};
+  const int r = base_->Delete(path);
+  if (r == 0) GiveBack(before.size);
+  return r;
 }
 
 int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -226,6 +272,29 @@ int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 bool FaultFileSystem::Exists(const std::string& path) { return base_->Exists(path); }
+
+PathStatus FaultFileSystem::Inspect(const std::string& path) { return base_->Inspect(path); }
+
+int FaultFileSystem::LockFolder(const std::string& path, bool exclusive, FileHandle* handle) {
+  return base_->LockFolder(path, exclusive, handle);
+}
+
+int FaultFileSystem::UnlockFolder(FileHandle handle) { return base_->UnlockFolder(handle); }
+
+int FaultFileSystem::Reserve(FileHandle handle, int64_t offset, int64_t length) {
+  if (free_space_ >= 0) {
+    int64_t size = 0;
+    if (base_->Size(handle, &size) != 0) return kDosInvalidHandle;
+    int64_t& reserved = reserved_end_[handle];
+    const int64_t growth = offset + length - std::max(size, reserved);
+    if (growth > free_space_) return kDosDiskFull;
+    if (growth > 0) {
+      free_space_ -= growth;
+      reserved = offset + length;
+    }
+  }
+  return base_->Reserve(handle, offset, length);
+}
 
 int FaultFileSystem::LockRegion(FileHandle handle, int64_t offset, int64_t length) {
   return base_->LockRegion(handle, offset, length);

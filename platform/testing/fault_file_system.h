@@ -44,6 +44,13 @@ class FaultFileSystem final : public FileSystem {
   // `count` bytes: the base transfers that many and the call reports success.
   void ShortNth(FaultOp op, int64_t nth, size_t count, bool and_after = false);
 
+  // A disk with `bytes` free from now on (negative: no limit, the start): a write or a
+  // reservation that makes files grow by more than is free moves what fits and fails with
+  // kDosDiskFull; shrinking, emptying and deleting files give their space back. Space is
+  // counted in bytes of file length and reservation, never in blocks.
+  void SetFreeSpace(int64_t bytes);
+  int64_t FreeSpace() const { return free_space_; }
+
   // Every Open and Create of exactly this path fails with `error`.
   void FailOpenOf(const std::string& path, int error);
 
@@ -85,6 +92,10 @@ class FaultFileSystem final : public FileSystem {
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+  PathStatus Inspect(const std::string& path) override;
+  int LockFolder(const std::string& path, bool exclusive, FileHandle* handle) override;
+  int UnlockFolder(FileHandle handle) override;
+  int Reserve(FileHandle handle, int64_t offset, int64_t length) override;
 
  private:
   struct Fault {
@@ -108,7 +119,14 @@ class FaultFileSystem final : public FileSystem {
   void Touch(const std::string& path);
   std::string ReadAll(const std::string& path, bool* exists);
 
+  // The growth of the file behind `handle` to `end` against the free space: how many of
+  // the `count` bytes ending at `end` fit (all of them without a limit).
+  size_t Fit(FileHandle handle, int64_t end, size_t count);
+  void GiveBack(int64_t bytes);
+
   FileSystem* base_;
+  int64_t free_space_ = -1;
+  std::map<FileHandle, int64_t> reserved_end_;
   bool track_ = false;
   std::map<std::string, Durable> durable_;
   std::map<FileHandle, std::string> paths_;

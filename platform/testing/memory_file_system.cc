@@ -165,6 +165,30 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 
 bool MemoryFileSystem::Exists(const std::string& path) { return files_.count(path) != 0; }
 
+int MemoryFileSystem::LockFolder(const std::string& path, bool exclusive, FileHandle* handle) {
+  *handle = kNoHandle;
+  auto foreign = foreign_folder_locks_.find(path);
+  if (foreign != foreign_folder_locks_.end() && (exclusive || foreign->second)) {
+    return kDosAccessDenied;
+  }
+  if (next_handle_ == std::numeric_limits<FileHandle>::max()) return kDosTooManyOpenFiles;
+  *handle = next_handle_++;
+  folder_locks_[*handle] = FolderLock{path, exclusive};
+  return kDosOk;
+}
+
+int MemoryFileSystem::UnlockFolder(FileHandle handle) {
+  return folder_locks_.erase(handle) != 0 ? kDosOk : kDosInvalidHandle;
+}
+
+void MemoryFileSystem::SetForeignFolderLock(const std::string& path, bool exclusive) {
+  foreign_folder_locks_[path] = exclusive;
+}
+
+void MemoryFileSystem::ClearForeignFolderLock(const std::string& path) {
+  foreign_folder_locks_.erase(path);
+}
+
 int MemoryFileSystem::LockRegion(FileHandle handle, int64_t offset, int64_t length) {
   OpenFile* f = Find(handle);
   if (f == nullptr) return kDosInvalidHandle;

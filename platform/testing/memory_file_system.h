@@ -51,6 +51,15 @@ class MemoryFileSystem final : public FileSystem {
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int TestRegion(FileHandle handle, int64_t offset, int64_t length, bool for_write) override;
+  // Folder locks: the handles of this file system are one program, so only the locks of
+  // "another program" conflict with them (unless both are shared).
+  int LockFolder(const std::string& path, bool exclusive, FileHandle* handle) override;
+  int UnlockFolder(FileHandle handle) override;
+  // A folder lock held by "another program" (exclusive or shared), or none.
+  void SetForeignFolderLock(const std::string& path, bool exclusive);
+  void ClearForeignFolderLock(const std::string& path);
+  // Folder locks this file system's handles hold now.
+  int FolderLockCount() const { return static_cast<int>(folder_locks_.size()); }
 
   // A lock on the file's bytes [offset, offset + length) held by "another program": it
   // conflicts with every handle of this file system, as a lock of a writable handle
@@ -88,7 +97,14 @@ class MemoryFileSystem final : public FileSystem {
   static constexpr FileHandle kForeignOwner = -2;
   static void DropLocks(Node* node, FileHandle owner, int64_t begin, int64_t end);
 
+  struct FolderLock {
+    std::string folder;
+    bool exclusive;
+  };
+
   std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<FileHandle, FolderLock> folder_locks_;
+  std::map<std::string, bool> foreign_folder_locks_;  // folder -> exclusive
   std::map<FileHandle, OpenFile> handles_;
   FileHandle next_handle_ = 5;
   int64_t sync_count_ = 0;

@@ -52,7 +52,7 @@ TEST_F(StartupTest, ModulesComeUpInTableOrderAndRegisterTheirExitRoutines) {
 TEST_F(StartupTest, NormalRunReachesTheMenuAndEndsThroughTheExitRoutines) {
   UseArguments({DataDir()});
   UseScript("<Esc> <Enter>");
-  RunProgram();
+  EXPECT_EQ(RunProgram(), platform::kExitNormal);
   EXPECT_FALSE(ballistics::FilesOpen()) << "the files are closed at the end";
   EXPECT_EQ(ScreenRow(1), "") << "the screen is cleared at the end";
   try {

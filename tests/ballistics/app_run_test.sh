@@ -15,14 +15,15 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# run NAME KEYS: a fresh run of the program on $work/data; screens into $work/NAME.
+# run NAME KEYS [CODE]: a run of the program on $work/data that must end with exit code
+# CODE (0); screens into $work/NAME.
 run() {
-  local name=$1 keys=$2
+  local name=$1 keys=$2 want=${3:-0}
   printf '%s\n' "$keys" > "$work/$name.keys"
   (cd "$work/data" && "$tarno" --headless --keys "$work/$name.keys" --screen-out "$work/$name" \
      --tones-out "$work/$name.tones" "$work/data")
   local rc=$?
-  [ "$rc" -eq 0 ] || fail "$name: exit code $rc"
+  [ "$rc" -eq "$want" ] || fail "$name: exit code $rc, expected $want"
 }
 
 # screen RUN NAME: the screen NAME of run RUN against its golden copy.
@@ -156,14 +157,30 @@ run cutoff "<Ins> \"CUT\" <Enter> $load <F10> <Ins> \"HALF\""
 keys_are cutoff "CUT"
 verify cutoff
 
-# A data file without its index: the start-up failure, and no index is made beside it.
+# A data file without its index: the start-up failure naming the index, and no index is
+# made beside it.
 fresh
 "$files" names "$work/data" ADAMS
 rm "$work/data/TARNO1.K1"
-run missing "<wait 1> <screen missing_index> <wait 5>"
-grep -q "Check if Any Files Are Missing and That The Disk Is not Full" "$work/missing/missing_index.txt" ||
-  fail "missing: no start-up failure message"
+run missing "<wait 1> <screen missing_index> <wait 5>" 3
+grep -q "TARNO1.K1, the index of TARNO1.DAT, is missing" "$work/missing/missing_index.txt" ||
+  fail "missing: the start-up failure does not name the missing index"
 [ -e "$work/data/TARNO1.K1" ] && fail "missing: an index was created beside the data file"
+
+# A data folder that does not exist: the start-up failure box, its title whole, for 5
+# seconds, then the screen cleared as at any orderly end, with the start-up refusal's exit
+# code 3; nothing is made, no folder, no file and no FTIOERR.OR.
+fresh
+printf '%s\n' '<wait 1> <screen startup_no_folder> <wait 5>' > "$work/nofolder.keys"
+(cd "$work/data" && "$tarno" --headless --keys "$work/nofolder.keys" --screen-out "$work/nofolder" \
+   --tones-out "$work/nofolder.tones" "$work/no/such/folder")
+rc=$?
+[ "$rc" -eq 3 ] || fail "no folder: exit code $rc, not 3"
+screen nofolder startup_no_folder
+grep -q " 897 500" "$work/nofolder.tones" || fail "no folder: no error tone"
+if grep -q '[^ ]' "$work/nofolder/final.txt"; then fail "no folder: the last screen is not cleared"; fi
+[ -e "$work/no" ] && fail "no folder: something was made on the way to it"
+[ -z "$(ls -A "$work/data")" ] || fail "no folder: files were left in the current folder: $(ls -A "$work/data")"
 
 # SIGTERM while the program waits closes the files the orderly way as well.
 fresh

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ballistics/calculation.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
+#include "platform/files/dos_errors.h"
+#include "platform/testing/fault_file_system.h"
 #include "support/process_env.h"
 #include "tests/ballistics/app_test_env.h"
 #include "tests/ballistics/curve_check.h"
@@ -122,6 +127,97 @@ TEST_F(FileSetTest, MissingIndexBesideAnExistingDataFileIsAFailureAndCreatesNoth
   EXPECT_FALSE(fs_.Exists("TARNO1.K1")) << "no index is created beside an existing data file";
   EXPECT_EQ(FileStateOf(1).data, nullptr) << "the data file was closed again";
   EXPECT_EQ(engine::EngineErrorLatched(), 0);
+}
+
+// A set whose files do not belong together (a data file gone, emptied or cut below one
+// record beside an index with keys, an index gone or cut beside a data file, a file that
+// cannot be read) is refused, naming the file and why; nothing is created or changed, and
+// once the file is back the records open with their keys.
+TEST_F(FileSetTest, FilesThatDoNotBelongTogetherAreRefusedNamingTheFileAndNothingChanges) {
+  OpenFileSet();
+  ASSERT_TRUE(FilesOpen());
+  AddRaw("SMITH");
+  AddRaw("JONES");
+  CloseFileSet();
+  const std::string data = *fs_.Contents("TARNO1.DAT");
+  const std::string index = *fs_.Contents("TARNO1.K1");
+  struct Case {
+    const char* file;
+    std::optional<std::string> bytes;  // none: the file is missing
+    bool unreadable;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TARNO1.DAT", std::nullopt, false,
+       "TARNO1.DAT is missing, but its index TARNO1.K1 holds keys"},
+      {"TARNO1.DAT", "", false, "TARNO1.DAT is empty, but its index TARNO1.K1 holds keys"},
+      {"TARNO1.DAT", data.substr(0, 200), false,
+       "TARNO1.DAT is shorter than one record, but its index TARNO1.K1 holds keys"},
+      {"TARNO1.DAT", data, true, "TARNO1.DAT cannot be read (File access denied)"},
+      {"TARNO1.K1", std::nullopt, false, "TARNO1.K1, the index of TARNO1.DAT, is missing"},
+      {"TARNO1.K1", "", false, "TARNO1.K1, the index of TARNO1.DAT, is empty"},
+      {"TARNO1.K1", index.substr(0, 1000), false,
+       "TARNO1.K1, the index of TARNO1.DAT, is shorter than one page"},
+      {"TARNO1.K1", index, true, "TARNO1.K1 cannot be read (File access denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    platform::FaultFileSystem faults(&fs_);
+    platform::SetFileSystem(&faults);
+    if (c.unreadable) faults.FailOpenOf(c.file, platform::kDosAccessDenied);
+    if (c.bytes) {
+      fs_.SetContents(c.file, *c.bytes);
+    } else {
+      fs_.Delete(c.file);
+    }
+    const std::vector<std::string> names = fs_.FileNames();
+    OpenFileSet();
+    EXPECT_FALSE(FilesOpen());
+    EXPECT_EQ(FileSetRefusal(), c.reason);
+    EXPECT_EQ(fs_.FileNames(), names) << "a file was made or removed";
+    const bool other_is_data = std::string(c.file) != "TARNO1.DAT";
+    EXPECT_EQ(fs_.Contents(other_is_data ? "TARNO1.DAT" : "TARNO1.K1"),
+              other_is_data ? data : index);
+    EXPECT_EQ(fs_.Contents(c.file), c.bytes);
+    EXPECT_EQ(engine::EngineErrorLatched(), 0);
+    EXPECT_EQ(fs_.OpenHandleCount(), 0);
+
+    platform::SetFileSystem(&fs_);
+    fs_.SetContents("TARNO1.DAT", data);
+    fs_.SetContents("TARNO1.K1", index);
+    OpenFileSet();
+    ASSERT_TRUE(FilesOpen());
+    EXPECT_EQ(FileSetRefusal(), "");
+    EXPECT_EQ(KeysInOrder(), "JONES,SMITH");
+    CloseFileSet();
+  }
+}
+
+// A file of the set that cannot be made (a folder this program may not write in) is the
+// start-up failure, never the engine's fatal path: nothing latched, no report, no data
+// file, and the box keeps its standard text; the set is made once the folder takes it.
+TEST_F(FileSetTest, AFileThatCannotBeCreatedIsAFailureNotAFatalStop) {
+  platform::FaultFileSystem fault(&fs_);
+  platform::SetFileSystem(&fault);
+  for (const char* refused : {"TARNO1.K1", "TARNO1.DAT"}) {
+    SCOPED_TRACE(refused);
+    fault.ClearFaults();
+    fault.FailOpenOf(refused, platform::kDosAccessDenied);
+    OpenFileSet();
+    EXPECT_FALSE(FilesOpen());
+    EXPECT_EQ(engine::EngineErrorLatched(), 0);
+    EXPECT_EQ(FileSetRefusal(), "");
+    for (const char* name : {"TARNO1.DAT", engine::kErrorLogName}) {
+      EXPECT_FALSE(fs_.Exists(name)) << name;
+    }
+    EXPECT_EQ(FileStateOf(1).data, nullptr);
+    EXPECT_EQ(FileStateOf(1).indexes[0], nullptr);
+  }
+  fault.ClearFaults();
+  OpenFileSet();
+  EXPECT_TRUE(FilesOpen()) << "made once the folder takes it";
+  CloseFileSet();
+  platform::SetFileSystem(&fs_);
 }
 
 TEST_F(FileSetTest, ADataFileThatNeverGotItsStatusRecordIsCreatedAgain) {

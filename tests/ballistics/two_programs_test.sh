@@ -37,9 +37,13 @@ printf '%s\n' '<wait 1> <screen refused> <wait 6>' > "$work/second.keys"
 (cd "$work/data" && "$tarno" --headless --keys "$work/second.keys" --screen-out "$work/second" \
    --tones-out "$work/second.tones" "$work/data")
 rc=$?
-[ "$rc" -eq 0 ] || fail "second: exit code $rc"
-grep -q "Check if Any Files Are Missing and That The Disk Is not Full" "$work/second/refused.txt" ||
-  fail "second: no start-up failure message"
+[ "$rc" -eq 3 ] || fail "second: exit code $rc, expected 3 (the start-up refusal)"
+grep -q "Cannot Open or Create All" "$work/second/refused.txt" &&
+  grep -q "The files are in use by another program" "$work/second/refused.txt" ||
+  fail "second: no start-up failure message naming the files in use"
+grep -q "Check if Any Files Are Missing" "$work/second/refused.txt" &&
+  fail "second: the box sends the operator looking for a missing file"
+[ -e "$work/data/FTIOERR.OR" ] && fail "second: a report was written"
 grep -q " 897 500" "$work/second.tones" || fail "second: no error tone"
 after=$(snapshot)
 [ "$before" = "$after" ] || fail "second: the data folder changed: $(diff <(echo "$before") <(echo "$after"))"

@@ -161,17 +161,42 @@ TEST_F(DataFileTest, ExpectedRefusalsAreNotErrors) {
   EXPECT_FALSE(fs_.Contents(kErrorLogName).has_value()) << "nothing was reported";
 }
 
-TEST_F(DataFileTest, TrailingPartialRecordIsNotCounted) {
-  fs_.SetContents("P.DAT", StatusBytes(-1, 0, 2, kSize) + Record('a') + std::string(7, 'x'));
+// The open compares the file with its status record: a file cut short, one with a partial
+// record at its end, a free chain or a count outside the file is the fatal report 1006
+// naming the file, before anything is read or written.
+TEST_F(DataFileTest, AFileThatDisagreesWithItsStatusRecordIsRefusedAtOpen) {
+  const std::string two = Record('a') + Record('b');
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a partial record at the end", StatusBytes(-1, 0, 3, kSize) + two + std::string(7, 'x')},
+      {"cut short: fewer records than the last commit left", StatusBytes(-1, 0, 5, kSize) + two},
+      {"free chain head names the status record", StatusBytes(0, 1, 3, kSize) + two},
+      {"free chain head beyond the file", StatusBytes(9, 1, 3, kSize) + two},
+      {"free chain head negative", StatusBytes(-7, 1, 3, kSize) + two},
+      {"more free records than records", StatusBytes(1, 4, 3, kSize) + two},
+      {"a negative record count", StatusBytes(-1, 0, -2, kSize) + two},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshEngine();
+    ScriptKeys("<enter>");
+    fs_.SetContents("S.DAT", c.bytes);
+    DataFile f;
+    EXPECT_EQ(StopCode([&] { OpenDataFile(f, "S.DAT", kSize); }), platform::kExitFatal);
+    EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1006");
+    EXPECT_EQ(ScreenRow(2), "File does not match its status record");
+    EXPECT_NE(Bytes(kErrorLogName).find("File: S.DAT\r\nRecord: 0"), std::string::npos);
+    EXPECT_EQ(Bytes("S.DAT"), c.bytes) << "nothing written";
+  }
+  fs_.SetContents("S.DAT", StatusBytes(1, 1, 3, kSize) + two);
+  FreshEngine();
   DataFile f;
-  OpenDataFile(f, "P.DAT", kSize);
-  ASSERT_TRUE(EngineOk());
-  EXPECT_EQ(FileRecordCount(f), 2);
-  int32_t n = 0;
-  AddRecord(f, &n, Record('b').data());
-  EXPECT_EQ(n, 2) << "the new record overwrites the partial tail";
+  OpenDataFile(f, "S.DAT", kSize);
+  EXPECT_TRUE(EngineOk()) << "a file that agrees opens";
   CloseDataFile(f);
-  EXPECT_EQ(Bytes("P.DAT").size(), 3u * kSize);
 }
 
 // The free chain is outside input: a stale or damaged chain must never hand out the
@@ -183,9 +208,8 @@ TEST_F(DataFileTest, UnusableFreeChainIsDroppedInsteadOfOverwritingRecords) {
     int32_t record1_status;
   };
   for (const Case c :
-       {Case{"head names the status record", 0, 0}, Case{"head beyond the file", 9, 0},
-        Case{"head negative", -7, 0}, Case{"head is a record in use (stale chain)", 1, 0},
-        Case{"successor beyond the file", 1, 40}}) {
+       {Case{"head is a record in use (stale chain)", 1, 0},
+        Case{"successor beyond the file", 1, 40}, Case{"successor negative", 1, -7}}) {
     SCOPED_TRACE(c.what);
     std::string rec1 = Record('a');
     EncodeInt32(reinterpret_cast<uint8_t*>(rec1.data()), c.record1_status);
@@ -324,7 +348,7 @@ TEST_F(DataFileTest, FatalErrorsShowTheirCode) {
     fs_.SetContents("W.DAT", StatusBytes(-1, 0, 2, 120) + Record('r', 120));
     fs_.SetContents("EMPTY.DAT", "");
     DataFile f;
-    EXPECT_EQ(StopCode([&] { c.body(f); }), 0);
+    EXPECT_EQ(StopCode([&] { c.body(f); }), platform::kExitFatal);
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  " + std::to_string(c.code));
     EXPECT_EQ(ScreenRow(2), c.text);
     const std::string report = Bytes(kErrorLogName);

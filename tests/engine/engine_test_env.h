@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/data_file_internal.h"
 #include "engine/engine.h"
 #include "platform/exit.h"
 #include "platform/files/file_system.h"
@@ -22,7 +23,8 @@
 
 namespace tarno::engine {
 
-// Brings the engine up afresh: cleared state, new buffers, exit test mode, standard keys.
+// Brings the engine up afresh: cleared state, new buffers, exit test mode, standard keys,
+// a fixed identity for new files.
 // The start-up table resets every module that registered; the platform's resets and the
 // keyboard's are called here.
 inline void FreshEngine() {
@@ -34,6 +36,9 @@ inline void FreshEngine() {
   screen::ResetKeyboardForTest();
   screen::KeyboardModuleWork();
   EngineInit();
+  // Every file made gets the same identity, so that the bytes of a run are the same on
+  // every run and every file system; tests of identities choose their own.
+  SetIdentitySourceForTest([] { return uint64_t{0x7E571D0000000001}; });
 }
 
 // Keys for the headless front end (docs/headless.md), with the virtual clock's start.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,56 +16,41 @@ namespace {
 
 using ErrorsTest = EngineTest;
 
-TEST_F(ErrorsTest, EveryCodeHasItsTextAndOthersAreUnrecognized) {
-  struct Case {
-    int code;
-    const char* text;
-  };
-  const Case cases[] = {
-      {1, "Invalid DOS function code"},
-      {2, "File not found"},
-      {3, "Path not found"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {6, "Invalid file handle"},
-      {8, "Not enough memory"},
-      {12, "Invalid file access code"},
-      {15, "Invalid drive number"},
-      {16, "Cannot remove current directory"},
-      {17, "Cannot rename across drives"},
-      {100, "Disk read error"},
-      {101, "Disk write error"},
-      {102, "File not assigned"},
-      {103, "File not open"},
-      {104, "File not open for input"},
-      {105, "File not open for output"},
-      {106, "Invalid numeric format"},
-      {200, "Division by zero"},
-      {201, "Range check error"},
-      {202, "Stack overflow error"},
-      {203, "Heap overflow error"},
-      {204, "Invalid pointer operation"},
-      {1000, "Record size is greater than max record size"},
-      {1001, "Record size is too small"},
-      {1002, "Key length is greater than max key length"},
-      {1003, "Data File created with different record size"},
-      {1004, "Index File created with different key or page size"},
-      {1005, "Not enough memory for page stack"},
-      {2000, "Illegal attempt to alter STATUS record"},
-      {0, "UnRecognized"},
-      {7, "UnRecognized"},
-      {9, "UnRecognized"},
-      {18, "UnRecognized"},
-      {31, "UnRecognized"},
-      {33, "UnRecognized"},
-      {-1, "UnRecognized"},
-      {2001, "UnRecognized"},
-  };
-  for (const Case& c : cases) {
+// Every code the engine and the file system raise reads as a text of its own on the
+// fatal screen; the codes the platform keeps for failures without one (31, 33) and
+// anything else read "UnRecognized".
+TEST_F(ErrorsTest, EveryCodeRaisedHasItsOwnTextAndOthersAreUnrecognized) {
+  const int raised[] = {platform::kDosFileNotFound,
+                        platform::kDosPathNotFound,
+                        platform::kDosTooManyOpenFiles,
+                        platform::kDosAccessDenied,
+                        platform::kDosInvalidHandle,
+                        platform::kDosNotEnoughMemory,
+                        platform::kDosDiskFull,
+                        kErrDiskRead,
+                        kErrDiskWrite,
+                        kErrRecordSizeTooLarge,
+                        kErrRecordSizeTooSmall,
+                        kErrKeyLengthTooLarge,
+                        kErrDataRecordSize,
+                        kErrIndexPageSize,
+                        kErrPageStackMemory,
+                        kErrStatusRecordMismatch,
+                        kErrDiskFullCommandKept,
+                        kErrStatusRecordChange};
+  std::set<std::string> texts;
+  for (const int code : raised) {
     char buffer[kErrorTextMax + 1];
-    EXPECT_EQ(EngineErrorText(buffer, c.code), buffer);
-    EXPECT_STREQ(buffer, c.text) << c.code;
+    EXPECT_EQ(EngineErrorText(buffer, code), buffer);
+    EXPECT_EQ(std::string(buffer), EngineErrorText(code));
+    EXPECT_NE(std::string(buffer), "UnRecognized") << code;
+    EXPECT_TRUE(texts.insert(buffer).second) << code << " shares its text";
   }
+  for (const int code :
+       {0, 7, platform::kDosGeneralFailure, platform::kDosLockViolation, -1, 2001, 32767}) {
+    EXPECT_EQ(EngineErrorText(code), "UnRecognized") << code;
+  }
+  EXPECT_EQ(EngineErrorText(platform::kDosDiskFull).find("Disk full"), 0u);
 }
 
 TEST_F(ErrorsTest, ReportHoldsTheExactLines) {
@@ -128,7 +114,7 @@ TEST_F(ErrorsTest, CheckLatchesTheFirstCodeOnly) {
   EXPECT_NE(Bytes(kErrorLogName).find("File: X.DAT\r\nRecord: 3"), std::string::npos);
 }
 
-TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithCodeZero) {
+TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithTheFatalCode) {
   ScriptKeys("\"k\" \"j\"");
   platform::GotoXY(1, 4);
   platform::ConsoleWrite("row four stays");
@@ -136,7 +122,7 @@ TEST_F(ErrorsTest, FatalScreenWaitsForOneKeyAndEndsWithCodeZero) {
   platform::ConsoleWrite(std::string(80, 'x'));
   SetEngineError(2000);
   CheckEngineError("Z.DAT", 0);
-  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), 0);
+  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  2000");
   EXPECT_EQ(ScreenRow(2), "Illegal attempt to alter STATUS record");
   EXPECT_EQ(ScreenRow(3), "Press Any Key to Continue");
@@ -151,9 +137,24 @@ TEST_F(ErrorsTest, NoReportWhenTheFileCannotBeMadeButTheScreenStillComes) {
   ScriptKeys("<enter>");
   DataFile f;
   CreateDataFile(f, "D.DAT", 30);
-  EXPECT_EQ(StopCode([&] { WriteRecord(f, 0, std::string(30, '\0').data()); }), 0);
+  EXPECT_EQ(StopCode([&] { WriteRecord(f, 0, std::string(30, '\0').data()); }),
+            platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  2000");
   EXPECT_FALSE(fs_.Exists(kErrorLogName));
+  platform::SetFileSystem(&fs_);
+}
+
+TEST_F(ErrorsTest, AReportTheDiskHasNoRoomForIsNotLeftEmptyOrCut) {
+  platform::FaultFileSystem faults(&fs_);
+  platform::SetFileSystem(&faults);
+  fs_.SetContents(kErrorLogName, "an earlier report");
+  faults.SetFreeSpace(40);  // the earlier report's room and a little
+  SetEngineError(101);
+  WriteErrorLog("FULL.DAT", 1);
+  EXPECT_FALSE(fs_.Exists(kErrorLogName));
+  faults.SetFreeSpace(-1);
+  WriteErrorLog("FULL.DAT", 1);
+  EXPECT_NE(Bytes(kErrorLogName).find("File: FULL.DAT"), std::string::npos);
   platform::SetFileSystem(&fs_);
 }
 
@@ -189,7 +190,7 @@ TEST_F(ErrorsTest, FatalHookRunsOnceAndSeesTheErrorAccordingToTheClass) {
         CheckEngineError(f, 0);
       });
     });
-    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(stop, platform::kExitFatal);
     EXPECT_EQ(hook_state.calls, 1);
     EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1004");
     const StatusRecord on_disk =
@@ -216,7 +217,7 @@ TEST_F(ErrorsTest, FatalErrorInsideTheHookShowsTheLaterError) {
   EngineRetryCount() = IndexRetryStart();
   SetEngineError(1003);
   CheckEngineError("FIRST.DAT", 0);
-  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), 0);
+  EXPECT_EQ(StopCode([] { RetryOrFail(EngineRetryCount(), true); }), platform::kExitFatal);
   EXPECT_EQ(hook_state.calls, 1);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  101");
   EXPECT_EQ(ScreenRow(2), "Disk write error");

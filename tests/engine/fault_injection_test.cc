@@ -115,7 +115,7 @@ Outcome RunWorkload(Arm arm) {
   const auto stop = StopCode([&] { out.seen = Workload(f); });
   platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
   out.stopped = stop.has_value();
-  EXPECT_TRUE(!stop || *stop == 0) << "a fatal stop ends with exit code 0";
+  EXPECT_TRUE(!stop || *stop == platform::kExitFatal) << "a fatal stop ends with exit code 1";
   out.report = memory.Contents(kErrorLogName).value_or("");
   out.screen_row1 = ScreenRow(1);
   out.hook_calls = f.hook_calls;

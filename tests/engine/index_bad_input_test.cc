@@ -88,12 +88,14 @@ TEST_F(IndexBadInputTest, UndamagedFileWorks) {
 }
 
 // Damage the engine meets on its way through the tree ends the run with error 100 and a
-// report that names the page.
+// report that names the page; damage the status record shows against the file's length
+// is met at the open, with error 1006 for record 0.
 TEST_F(IndexBadInputTest, DamagedPagesTakeTheFatalPathWithTheirPageNumber) {
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
     std::function<int32_t()> page;  // the page the report names
+    int code = 100;
   };
   const Case cases[] = {
       {"item count above 36", [&](std::string& b) { b[static_cast<size_t>(leaf_) * kPage] = 37; },
@@ -110,10 +112,14 @@ TEST_F(IndexBadInputTest, DamagedPagesTakeTheFatalPathWithTheirPageNumber) {
       {"child page pointing back at the root",
        [&](std::string& b) { Put32(b, static_cast<size_t>(root_) * kPage + 1, root_); },
        [&] { return root_; }},
-      {"root page beyond the file", [&](std::string& b) { Put32(b, 8, 500); }, [] { return 500; }},
-      {"root page negative", [&](std::string& b) { Put32(b, 8, -1); }, [] { return -1; }},
+      {"root page beyond the file", [&](std::string& b) { Put32(b, 8, 500); }, [] { return 0; },
+       kErrStatusRecordMismatch},
+      {"root page negative", [&](std::string& b) { Put32(b, 8, -1); }, [] { return 0; },
+       kErrStatusRecordMismatch},
       {"file cut inside its last page", [&](std::string& b) { b.resize(b.size() - kPage / 2); },
-       [&] { return static_cast<int32_t>(good_.size() / kPage) - 1; }},
+       [] { return 0; }, kErrStatusRecordMismatch},
+      {"file cut by a whole page", [&](std::string& b) { b.resize(b.size() - kPage); },
+       [] { return 0; }, kErrStatusRecordMismatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,11 +127,11 @@ TEST_F(IndexBadInputTest, DamagedPagesTakeTheFatalPathWithTheirPageNumber) {
     c.damage(bytes);
     std::optional<int> stop = Work(bytes);
     ASSERT_TRUE(stop.has_value());
-    EXPECT_EQ(*stop, 0);
-    EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  100");
-    EXPECT_EQ(ScreenRow(2), "Disk read error");
+    EXPECT_EQ(*stop, platform::kExitFatal);
+    EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  " + std::to_string(c.code));
+    EXPECT_EQ(ScreenRow(2), EngineErrorText(c.code));
     const std::string report = Report();
-    EXPECT_NE(report.find("Error 100 Disk read error"), std::string::npos) << report;
+    EXPECT_NE(report.find("Error " + std::to_string(c.code)), std::string::npos) << report;
     EXPECT_NE(report.find("File: BAD.K1\r\nRecord: " + std::to_string(c.page())), std::string::npos)
         << report;
   }
@@ -217,7 +223,7 @@ TEST_F(IndexBadInputTest, RandomBytesNeverCrash) {
     std::optional<int> stop = Work(bytes);
     if (stop.has_value()) {
       ++stops;
-      EXPECT_EQ(*stop, 0);
+      EXPECT_EQ(*stop, platform::kExitFatal);
       EXPECT_EQ(ScreenRow(1).rfind("Database I/O Fatal Error generated at  ", 0), 0u)
           << ScreenRow(1);
     }

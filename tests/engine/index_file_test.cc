@@ -398,7 +398,7 @@ TEST_F(IndexFileTest, OpenFailsQuietlyForAMissingFileAndFatallyForAnotherKeyLeng
   ScriptKeys("<Enter>");
   std::optional<int> stop = StopCode([&] { OpenIndexFile(ix_, kName, 21, false); });
   ASSERT_TRUE(stop.has_value());
-  EXPECT_EQ(*stop, 0);
+  EXPECT_EQ(*stop, platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1004");
   EXPECT_EQ(ScreenRow(2), "Index File created with different key or page size");
   const std::string report = Bytes(kErrorLogName);
@@ -408,16 +408,27 @@ TEST_F(IndexFileTest, OpenFailsQuietlyForAMissingFileAndFatallyForAnotherKeyLeng
   EXPECT_NE(report.find("File: T.K1"), std::string::npos) << report;
 }
 
-TEST_F(IndexFileTest, AnIndexThatCannotBeCreatedIsFatal) {
+// A failed create of an index is fatal, unless another program holds the file or its set:
+// that refusal touches nothing, as for a data file.
+TEST_F(IndexFileTest, AnIndexThatCannotBeCreatedIsFatalUnlessAnotherProgramHoldsIt) {
   platform::FaultFileSystem faulty(&fs_);
   platform::SetFileSystem(&faulty);
-  faulty.FailOpenOf(kName, 5);
+  faulty.FailOpenOf(kName, 4);
   ScriptKeys("<Enter>");
   std::optional<int> stop = StopCode([&] { CreateIndexFile(ix_, kName, 20, false); });
   ASSERT_TRUE(stop.has_value());
-  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  5");
-  EXPECT_EQ(ScreenRow(2), "File access denied");
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  4");
+  EXPECT_EQ(ScreenRow(2), "Too many open files");
   EXPECT_NE(Bytes(kErrorLogName).find("File: T.K1"), std::string::npos);
+
+  FreshEngine();
+  fs_.Delete(kErrorLogName);
+  faulty.FailOpenOf(kName, 5);
+  EXPECT_FALSE(StopCode([&] { CreateIndexFile(ix_, kName, 20, false); }).has_value());
+  EXPECT_FALSE(EngineOk());
+  EXPECT_EQ(EngineError(), 5);
+  EXPECT_EQ(EngineErrorLatched(), 0);
+  EXPECT_FALSE(fs_.Exists(kErrorLogName));
   platform::SetFileSystem(&fs_);
 }
 

@@ -101,7 +101,13 @@ TEST_F(IndexGoldenTest, OperationSequenceGivesTheGoldenBytes) {
     fs_.Delete("G.K1");
     FreshEngine();
     RunSequence("C.K1", c.key_length, c.dups, c.more, /*commit_each=*/true);
-    EXPECT_EQ(Bytes("C.K1"), bytes) << "a commit after every operation";
+    // The same bytes but the commit sequence, which counts the commits.
+    std::string each = Bytes("C.K1");
+    ASSERT_EQ(each.size(), bytes.size());
+    EXPECT_GT(FileIdentity::DecodeFrom(At(each, 0), each.size()).sequence,
+              FileIdentity::DecodeFrom(At(bytes, 0), bytes.size()).sequence);
+    each.replace(FileIdentity::kOffset, 4, bytes, FileIdentity::kOffset, 4);
+    EXPECT_EQ(each, bytes) << "a commit after every operation";
     fs_.Delete("C.K1");
 
     // What the bytes must say, independently of how the golden file was made.
@@ -112,7 +118,12 @@ TEST_F(IndexGoldenTest, OperationSequenceGivesTheGoldenBytes) {
     EXPECT_EQ(h.record_size, page);
     EXPECT_EQ(h.stored_count, 4) << "three pages and the status record";
     EXPECT_EQ(h.free_count, c.free_count);
-    for (int i = 20; i < page; ++i) ASSERT_EQ(bytes[i], 0) << "status record padding at " << i;
+    const FileIdentity id = FileIdentity::DecodeFrom(At(bytes, 0), page);
+    EXPECT_EQ(id.identity, 0x7E571D0000000001u) << "the identity given at create";
+    EXPECT_GE(id.sequence, 1u) << "the sequence of the last commit";
+    for (int i = FileIdentity::kEnd; i < page; ++i) {
+      ASSERT_EQ(bytes[i], 0) << "status record padding at " << i;
+    }
     if (c.free_count > 0) {
       // The chain runs through the first 4 bytes of each free page and ends in -1.
       ASSERT_GE(h.free_head, 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "platform/files/dos_errors.h"
@@ -162,7 +163,7 @@ TEST_F(JournalTest, TheVerifierRecoversFirst) {
   regions[0].offset = 2 * kSetRecordSize;
   const std::string r = RecordSet::Record("K002", "journal");
   regions[0].bytes.assign(r.begin(), r.end());
-  fs_.SetContents(kJournalName, EncodeJournal(7, regions));
+  fs_.SetContents(kJournalName, JournalFor(7, regions));
   RecordSet set;
   const VerifyResult v = set.Verify();
   EXPECT_TRUE(v.Ok()) << v.Report();
@@ -184,8 +185,7 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     return r;
   };
   fs_.SetContents("NOTES.TXT", "not a record file");
-  const std::string good =
-      EncodeJournal(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
+  const std::string good = JournalFor(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
   auto flipped = [&](size_t at) {
     std::string b = good;
     b[at] = static_cast<char>(b[at] ^ 0x40);
@@ -210,17 +210,17 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
       {"a short header", good.substr(0, 10), "shorter than its header"},
       {"a wrong checksum", flipped(kJournalHeaderSize + 20), "checksum"},
       {"a wrong magic", flipped(2), "magic"},
-      {"a region beyond any file", EncodeJournal(1, {region("SET.DAT", kMaxRegionEnd, 32)}),
+      {"a region beyond any file", JournalFor(1, {region("SET.DAT", kMaxRegionEnd, 32)}),
        "beyond any engine file"},
-      {"a region too long", EncodeJournal(1, {region("SET.DAT", 0, 5000)}), "beyond any"},
-      {"a missing file", EncodeJournal(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)}),
+      {"a region too long", JournalFor(1, {region("SET.DAT", 0, 5000)}), "beyond any"},
+      {"a missing file", JournalFor(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)}),
        "OTHER.DAT"},
-      {"a region that is no record", EncodeJournal(1, {region("SET.DAT", 16, 32)}),
+      {"a region that is no record", JournalFor(1, {region("SET.DAT", 16, 32)}),
        "is not a record of SET.DAT"},
-      {"a file that is no record file", EncodeJournal(1, {region("NOTES.TXT", 0, 4)}),
+      {"a file that is no record file", JournalFor(1, {region("NOTES.TXT", 0, 4)}),
        "no record file: NOTES.TXT"},
-      {"a path for a name", EncodeJournal(1, {region("../SET.DAT", 0, 4)}), "names no file"},
-      {"the journal itself", EncodeJournal(1, {region(kJournalName, 0, 4)}), "names no file"},
+      {"a path for a name", JournalFor(1, {region("../SET.DAT", 0, 4)}), "names no file"},
+      {"the journal itself", JournalFor(1, {region(kJournalName, 0, 4)}), "names no file"},
       {"random bytes", RandomBytes(), "magic"},
   };
   for (const Case& c : cases) {
@@ -243,6 +243,150 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
   }
 }
 
+// A journal belongs to the files its commit changed, as they stood before it or after it.
+// Beside a backup of the same set taken earlier, beside another set's files, or naming a
+// record far past a file's end, it is discarded with a report and nothing is written.
+TEST_F(JournalTest, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
+  static uint64_t next_identity = 0;
+  SetIdentitySourceForTest([] { return ++next_identity; });
+  Build(5);
+  const std::string backup_data = Bytes("SET.DAT");
+  const std::string backup_index = Bytes("SET.K1");
+  // A commit that stops once its journal is durable.
+  auto journal_of_a_crash = [&] {
+    platform::FaultFileSystem faults(&fs_);
+    platform::SetFileSystem(&faults);
+    ScriptKeys("<Enter>");
+    RecordSet set;
+    set.Open();
+    EXPECT_TRUE(set.Add("CRASH", "c"));
+    faults.FailNth(FaultOp::kWrite, 2, platform::kDosGeneralFailure, /*and_after=*/true);
+    EXPECT_TRUE(StopCode([&] { CommitEngineFiles(); }).has_value());
+    platform::SetFileSystem(&fs_);
+    FreshEngine();
+    SetIdentitySourceForTest([] { return ++next_identity; });
+    return Bytes(kJournalName);
+  };
+  RecordSet more;
+  more.Open();
+  ASSERT_TRUE(more.Add("LATER", "l"));
+  CommitEngineFiles();
+  more.Close();
+  const std::string journal = journal_of_a_crash();
+  ASSERT_GT(journal.size(), kJournalHeaderSize);
+  const std::string own_data = Bytes("SET.DAT");
+  const std::string own_index = Bytes("SET.K1");
+
+  // Another set: same names, made afresh, so other identities.
+  fs_.Delete("SET.DAT");
+  fs_.Delete("SET.K1");
+  fs_.Delete(kJournalName);
+  Build(5);
+  const std::string other_data = Bytes("SET.DAT");
+  const std::string other_index = Bytes("SET.K1");
+
+  // A journal naming record 2^30 of the data file, with the file's own identity.
+  const JournalRegion far{"SET.DAT", (int64_t{1} << 30) * kSetRecordSize,
+                          std::vector<uint8_t>(kSetRecordSize, 'F')};
+
+  struct Case {
+    const char* what;
+    std::string data, index, journal;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a backup taken before the commits", backup_data, backup_index, journal,
+       "journal of another set discarded: SET"},
+      {"another set's files", other_data, other_index, journal,
+       "journal of another set discarded: SET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.SetContents("SET.DAT", c.data);
+    fs_.SetContents("SET.K1", c.index);
+    fs_.SetContents(kJournalName, c.journal);
+    fs_.Delete(kErrorLogName);
+    EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kDiscarded);
+    EXPECT_EQ(Bytes("SET.DAT"), c.data) << "nothing written";
+    EXPECT_EQ(Bytes("SET.K1"), c.index) << "nothing written";
+    EXPECT_EQ(Bytes(kJournalName), "");
+    EXPECT_NE(Bytes(kErrorLogName).find(c.reason), std::string::npos) << Bytes(kErrorLogName);
+  }
+  fs_.SetContents("SET.DAT", other_data);
+  fs_.SetContents("SET.K1", other_index);
+  fs_.SetContents(kJournalName, JournalFor(9, {far}));
+  EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kDiscarded);
+  EXPECT_EQ(Bytes("SET.DAT"), other_data) << "no sparse file of a gigabyte records";
+  EXPECT_NE(Bytes(kErrorLogName).find("journal region 1 lies past the end of SET.DAT"),
+            std::string::npos);
+
+  // Its own files, as the crash left them: applied, and the record is there.
+  fs_.SetContents("SET.DAT", own_data);
+  fs_.SetContents("SET.K1", own_index);
+  fs_.SetContents(kJournalName, journal);
+  EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kApplied);
+  EXPECT_EQ(Reopened().count("CRASH"), 1u);
+  // Applied once more over the files it already wrote: still its own.
+  fs_.SetContents(kJournalName, journal);
+  EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kApplied);
+  EXPECT_EQ(Reopened().size(), 7u);
+}
+
+// A full disk: before the journal is durable the command is lost and said so (39, the
+// journal's space freed for the report); after, it is kept (1007) and the next start
+// completes it, or says the disk is full while it still is, keeping the journal.
+TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
+  Build(40);
+  platform::FaultFileSystem faults(&fs_);
+  platform::SetFileSystem(&faults);
+  auto add = [&](const std::string& key) {
+    ScriptKeys("<Enter>");
+    RecordSet set;
+    set.Open();
+    EXPECT_TRUE(set.Add(key, "x"));
+    return StopCode([&] { CommitEngineFiles(); });
+  };
+
+  // No room for the journal.
+  faults.SetFreeSpace(300);
+  EXPECT_EQ(add("LOST"), platform::kExitFatal);
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
+  EXPECT_EQ(ScreenRow(2), "Disk full: no space left on the disk");
+  const std::string report = Bytes(kErrorLogName);
+  EXPECT_NE(report.find("Error 39 Disk full"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
+  EXPECT_EQ(Bytes(kJournalName), "") << "emptied: the command is not saved";
+  faults.SetFreeSpace(-1);
+  FreshEngine();
+  EXPECT_EQ(Reopened().count("LOST"), 0u);
+
+  // The journal is durable, then writing in place fails for lack of space.
+  FreshEngine();
+  faults.ResetCounters();
+  faults.FailNth(FaultOp::kWrite, 2, platform::kDosDiskFull);  // the first write in place
+  EXPECT_EQ(add("KEPT"), platform::kExitFatal);
+  faults.ClearFaults();
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1007");
+  EXPECT_EQ(ScreenRow(2), "Disk full: command kept, done at the next start");
+  EXPECT_NE(Bytes(kErrorLogName).find("Error 1007"), std::string::npos);
+  ASSERT_GT(Bytes(kJournalName).size(), kJournalHeaderSize);
+
+  // A start on the disk still full: the journal needs room to add the record.
+  FreshEngine();
+  faults.SetFreeSpace(0);
+  ScriptKeys("<Enter>");
+  RecordSet set;
+  EXPECT_EQ(StopCode([&] { set.Open(); }), platform::kExitFatal);
+  EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
+  EXPECT_GT(Bytes(kJournalName).size(), kJournalHeaderSize) << "kept for the next start";
+  faults.SetFreeSpace(-1);
+  FreshEngine();
+  EXPECT_EQ(Reopened().count("KEPT"), 1u) << "the saved command is there";
+  platform::SetFileSystem(&fs_);
+  RecordSet check;
+  EXPECT_TRUE(check.Verify().Ok());
+}
+
 TEST_F(JournalTest, SharedModeWritesThroughWithoutAJournal) {
   Build(3);
   FreshEngine();
@@ -260,21 +404,27 @@ TEST_F(JournalTest, SharedModeWritesThroughWithoutAJournal) {
 }
 
 TEST_F(JournalTest, EncodeAndDecodeAgree) {
-  std::vector<JournalRegion> regions(2);
-  regions[0] = {"A.DAT", 0, std::vector<uint8_t>(20, 1)};
-  regions[1] = {"B.K1", 4096 * 3, std::vector<uint8_t>(4096, 2)};
-  const std::string bytes = EncodeJournal(0xA1B2C3D4, regions);
-  EXPECT_EQ(bytes.size(), kJournalHeaderSize + 2 * kJournalRegionHeaderSize + 5 + 4 + 20 + 4096 +
+  Journal journal;
+  journal.sequence = 0xA1B2C3D4;
+  journal.files = {{"A.DAT", {7, 0x1122334455667788}}, {"B.K1", {0xFFFFFFFF, 1}}};
+  journal.regions = {{"A.DAT", 0, std::vector<uint8_t>(20, 1)},
+                     {"B.K1", 4096 * 3, std::vector<uint8_t>(4096, 2)}};
+  const std::string bytes = EncodeJournal(journal);
+  EXPECT_EQ(bytes.size(), kJournalHeaderSize + 2 * kJournalFileEntrySize +
+                              2 * kJournalRegionHeaderSize + 2 * (5 + 4) + 20 + 4096 +
                               kJournalChecksumSize);
-  uint32_t sequence = 0;
-  std::vector<JournalRegion> back;
+  Journal back;
   std::string why;
-  ASSERT_TRUE(DecodeJournal(bytes, &sequence, &back, &why)) << why;
-  EXPECT_EQ(sequence, 0xA1B2C3D4u);
-  ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[1].name, "B.K1");
-  EXPECT_EQ(back[1].offset, 4096 * 3);
-  EXPECT_EQ(back[1].bytes, regions[1].bytes);
+  ASSERT_TRUE(DecodeJournal(bytes, &back, &why)) << why;
+  EXPECT_EQ(back.sequence, 0xA1B2C3D4u);
+  ASSERT_EQ(back.files.size(), 2u);
+  EXPECT_EQ(back.files[0].before, journal.files[0].before);
+  EXPECT_EQ(back.files[1].name, "B.K1");
+  EXPECT_EQ(back.files[1].before, journal.files[1].before);
+  ASSERT_EQ(back.regions.size(), 2u);
+  EXPECT_EQ(back.regions[1].name, "B.K1");
+  EXPECT_EQ(back.regions[1].offset, 4096 * 3);
+  EXPECT_EQ(back.regions[1].bytes, journal.regions[1].bytes);
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   EXPECT_EQ(Crc32(check, sizeof check), 0xCBF43926u) << "the standard CRC-32 check value";
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/errors.h"
@@ -21,6 +22,24 @@ namespace tarno::engine {
 
 inline constexpr uint16_t kSetRecordSize = 32;
 inline constexpr uint8_t kSetKeyLength = 10;
+
+// The bytes of a journal of `regions` for the files of the current folder as they stand:
+// its table gives each file a region names as its status record holds it now (a file that
+// cannot be read, with no identity).
+inline std::string JournalFor(uint32_t sequence, std::vector<JournalRegion> regions) {
+  Journal journal;
+  journal.sequence = sequence;
+  for (const JournalRegion& r : regions) {
+    bool listed = false;
+    for (const JournalFile& f : journal.files) listed = listed || f.name == r.name;
+    if (listed) continue;
+    JournalFile f;
+    if (!DescribeJournalFile(r.name, &f)) f = JournalFile{r.name, {}};
+    journal.files.push_back(f);
+  }
+  journal.regions = std::move(regions);
+  return EncodeJournal(journal);
+}
 
 // A data file and its index, opened or created together as the application's set is.
 struct RecordSet {

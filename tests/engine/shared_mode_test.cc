@@ -203,7 +203,7 @@ TEST_F(SharedModeTest, WriteMeetingALockIsFatalAndReported) {
   LockHolder other("S.DAT", {{At(1), 4}});
   ASSERT_TRUE(other.holding());
   ScriptKeys("<enter>");
-  EXPECT_EQ(StopCode([&] { WriteRecord(file_, 1, Record('w').data()); }), 0);
+  EXPECT_EQ(StopCode([&] { WriteRecord(file_, 1, Record('w').data()); }), platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  101");
   EXPECT_TRUE(ReportExists());
 }
@@ -234,7 +234,7 @@ TEST_F(SharedModeTest, IndexClassRetriesAskAndAbortOnRequest) {
       ReadRecordAt(file_, 3, buf.data());
     });
   });
-  EXPECT_EQ(stop, 0);
+  EXPECT_EQ(stop, platform::kExitFatal);
   EXPECT_EQ(attempts, 2000);
   const std::string question = "Unexpected Locked Index ?? 'R'etry or 'A'bort Program [R/A] :";
   ASSERT_EQ(question_rows.size(), 5u) << "x r, then q A, then the key of the fatal screen";
@@ -270,7 +270,7 @@ TEST_F(SharedModeTest, SingleUserReadFailureIsFatalAtOnce) {
   platform::SetFileSystem(&faults);
   ScriptKeys("<enter>");
   std::string buf(kSize, '\0');
-  EXPECT_EQ(StopCode([&] { ReadRecord(file_, 2, buf.data()); }), 0);
+  EXPECT_EQ(StopCode([&] { ReadRecord(file_, 2, buf.data()); }), platform::kExitFatal);
   platform::SetFileSystem(nullptr);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  100");
   EXPECT_FALSE(EngineRecordLocked());

@@ -43,8 +43,9 @@ TEST(DosErrors, ErrnoValuesMapToDosCodes) {
     int err;
     int dos;
   } kCases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},  {EPERM, 5},   {EROFS, 5},
-      {EISDIR, 5}, {EBADF, 6},   {ENOMEM, 8}, {EIO, 31},   {ENOSPC, 31}, {EINVAL, 31}, {0, 31},
+      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},  {EACCES, 5},
+      {EPERM, 5},  {EROFS, 5},   {EISDIR, 5},  {EBADF, 6},   {ENOMEM, 8},
+      {EIO, 31},   {ENOSPC, 39}, {EDQUOT, 39}, {EINVAL, 31}, {0, 31},
   };
   for (const auto& c : kCases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;
 }

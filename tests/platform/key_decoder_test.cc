@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -45,10 +46,37 @@ std::vector<DecodedInput> Decode(const std::string& bytes, DecoderOptions option
   return DrainAll(d);
 }
 
+// Feeds the bytes in reads of the sizes `split` gives (1 and up), then lets any held Esc
+// time out.
+std::vector<DecodedInput> DecodeSplit(const std::string& bytes, const DecoderOptions& options,
+                                      const std::function<size_t()>& split) {
+  KeyDecoder d(options);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min(bytes.size() - at, split());
+    d.Feed(std::string_view(bytes).substr(at, n), 1000);
+    at += n;
+  }
+  d.Tick(1000 + 1000);
+  return DrainAll(d);
+}
+
+// Each case decodes to its keys whole, and again in reads of every fixed size and of
+// random sizes: the read boundaries never change the keys.
 void ExpectTable(const std::vector<Case>& cases, const DecoderOptions& options = {}) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
   for (const Case& c : cases) {
     EXPECT_EQ(KeysOf(Decode(c.bytes, options)), c.keys)
         << "bytes: " << testing::PrintToString(c.bytes);
+    for (size_t size = 1; size <= c.bytes.size(); ++size) {
+      ASSERT_EQ(KeysOf(DecodeSplit(c.bytes, options, [size] { return size; })), c.keys)
+          << "reads of " << size << ", bytes: " << testing::PrintToString(c.bytes);
+    }
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_EQ(KeysOf(DecodeSplit(c.bytes, options, [&] { return 1 + rng() % 7; })), c.keys)
+          << "random reads, bytes: " << testing::PrintToString(c.bytes);
+    }
   }
 }
 
@@ -491,6 +519,33 @@ TEST(KeyDecoderTest, RandomBytesDecodeTheSameInAnyChunks) {
         // An ordinary character is never a NUL.
         EXPECT_NE(a[i].key.code, 0) << testing::PrintToString(bytes);
       }
+    }
+  }
+}
+
+// A device control string is swallowed whole up to 256 bytes with its end, and is Alt-P
+// and its bytes as keys beyond, the same whether it comes in one read or in many.
+TEST(KeyDecoderTest, LongControlStringsDecodeTheSameInAnyReads) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (const size_t body : {0, 1, 100, 248, 249, 250, 251, 252, 253, 254, 300, 1000}) {
+    SCOPED_TRACE("body of " + std::to_string(body));
+    const std::string dcs = "\033P1$r" + std::string(body, 'x') + "\033\\";
+    const std::string bytes = dcs + "ab";
+    const Keys whole = KeysOf(Decode(bytes));
+    if (dcs.size() <= 256) {
+      EXPECT_EQ(whole, (Keys{{'a', C}, {'b', C}}));
+    } else {
+      ASSERT_FALSE(whole.empty());
+      EXPECT_NE(whole.front(), (std::pair<int, bool>{'a', C})) << "not swallowed";
+    }
+    for (const size_t size : {size_t{1}, size_t{7}, size_t{100}, size_t{255}, size_t{256}}) {
+      EXPECT_EQ(KeysOf(DecodeSplit(bytes, {}, [size] { return size; })), whole)
+          << "reads of " << size;
+    }
+    for (int round = 0; round < 20; ++round) {
+      EXPECT_EQ(KeysOf(DecodeSplit(bytes, {}, [&] { return 1 + rng() % 300; })), whole);
     }
   }
 }

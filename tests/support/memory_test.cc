@@ -68,14 +68,14 @@ TEST_F(MemoryTest, LargestBlockHalvesDownToWhatIsLeft) {
   FreeBlock(p);
 }
 
-TEST_F(MemoryTest, ExhaustionShowsTheFatalBoxAndEndsWithCodeZero) {
+TEST_F(MemoryTest, ExhaustionShowsTheFatalBoxAndEndsWithTheFatalCode) {
   ScriptLookThenEnter();
   SetHeapLimitForTest(100);
   try {
     AllocBlock(101);
     FAIL() << "AllocBlock returned";
   } catch (const platform::ProgramExit& e) {
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, platform::kExitFatal);
   }
   const std::string text = "NOT ENOUGH MEMORY Press Any Key to Continue";
   const int col = (80 - static_cast<int>(text.size())) / 2;

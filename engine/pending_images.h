@@ -10,8 +10,8 @@
 //
 // In shared mode nothing is held: every write goes to the file at once, as other programs
 // must see it.
-#ifndef TARNO_ENGINE_FILE_SET_H_
-#define TARNO_ENGINE_FILE_SET_H_
+#ifndef TARNO_ENGINE_PENDING_IMAGES_H_
+#define TARNO_ENGINE_PENDING_IMAGES_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -109,8 +109,9 @@ struct OpenFileEntry {
   std::vector<uint8_t> disk_status;
 };
 
-// Registers a file just created or opened (replacing any entry of the same DataFile, whose
-// pending images are dropped); `disk_status` is its record 0 as it stands on disk.
+// Registers a file just created or opened, which holds its set (engine/set_lock.h) until
+// its close; an entry of the same DataFile is replaced (its pending images dropped, its
+// hold given back). `disk_status` is its record 0 as it stands on disk.
 void RegisterOpenFile(DataFile& file, const uint8_t* disk_status);
 // Marks the registered record file as the one of `index`.
 void RegisterIndexOf(IndexFile& index);
@@ -142,8 +143,8 @@ void DropPendingChanges();
 
 // Forgets every registration and the refusal (registered with the start-up table's test
 // resets).
-void ResetFileSetForTest();
+void ResetPendingImagesForTest();
 
 }  // namespace tarno::engine
 
-#endif  // TARNO_ENGINE_FILE_SET_H_
+#endif  // TARNO_ENGINE_PENDING_IMAGES_H_

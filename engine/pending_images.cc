@@ -1,4 +1,4 @@
-#include "engine/file_set.h"
+#include "engine/pending_images.h"
 
 #include <cstring>
 #include <memory>
@@ -6,25 +6,26 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/page_stack.h"
+#include "engine/set_lock.h"
 #include "support/modules.h"
 
 namespace tarno::engine {
 namespace {
 
-struct FileSetState {
+struct OpenFilesState {
   std::vector<std::unique_ptr<OpenFileEntry>> open;
   OpenFileEntry* last_found = nullptr;  // the entry Find gave last, asked again at once
   bool refused = false;
 };
 
-FileSetState& State() {
-  static FileSetState state;
+OpenFilesState& State() {
+  static OpenFilesState state;
   return state;
 }
 
 // Every record transfer asks for its file: most ask for the one asked for last.
 OpenFileEntry* Find(const DataFile& file) {
-  FileSetState& s = State();
+  OpenFilesState& s = State();
   if (s.last_found != nullptr && s.last_found->file == &file) return s.last_found;
   for (auto& e : s.open) {
     if (e->file == &file) return s.last_found = e.get();
@@ -33,12 +34,17 @@ OpenFileEntry* Find(const DataFile& file) {
 }
 
 [[maybe_unused]] const bool kResetRegistered =
-    support::RegisterTestReset(support::Module::kEngine, ResetFileSetForTest);
+    support::RegisterTestReset(support::Module::kEngine, ResetPendingImagesForTest);
 
 }  // namespace
 
 void RegisterOpenFile(DataFile& file, const uint8_t* disk_status) {
-  ForgetOpenFile(file);
+  // A file opened again without a close gives back the hold of its first open.
+  if (const OpenFileEntry* old = Find(file)) {
+    const std::string name = old->name;
+    ForgetOpenFile(file);
+    ReleaseFileSet(name);
+  }
   auto entry = std::make_unique<OpenFileEntry>();
   entry->file = &file;
   entry->name = file.file_name;
@@ -114,13 +120,13 @@ std::string BaseNameOf(const std::string& path) {
 
 void DropPendingChanges() {
   if (EngineMultiUser()) return;
-  FileSetState& s = State();
+  OpenFilesState& s = State();
   s.refused = true;
   for (auto& e : s.open) e->pending.clear();
   // Clean pages may have been read from pending images: none of them stays.
   DropCachedPages();
 }
 
-void ResetFileSetForTest() { State() = FileSetState{}; }
+void ResetPendingImagesForTest() { State() = OpenFilesState{}; }
 
 }  // namespace tarno::engine
