@@ -1,65 +1,24 @@
 #!/usr/bin/env bash
 # End-to-end runs of the curve windows through the headless front end with the shipped
 # menus and windows: the plot of three loads with its cursor, the pressure curve, each
-# reason of why-no-solution, the comparison, the metric view and the Curves pull-down are
-# compared with the golden copies in tests/golden/curves, and so is a load sheet printed to
-# a file. Every window leaves the screen behind it as it was, and the records as they were.
+# reason of why-no-solution, the comparison, the metric view and the Curves pull-down (from
+# Options) are compared with the golden copies in tests/golden/curves, and so is a load
+# sheet printed to a file. Every window leaves the screen behind it as it was, and the records as they were.
 # With TARNO_UPDATE_GOLDEN=1 the screens and the sheet replace the golden copies.
 #
 #   curve_run_test.sh TARNO APP_FILES GOLDEN_DIR
 set -u
-tarno=$(realpath "$1")
-files=$(realpath "$2")
-golden=$3
-# A path of fixed length: the program line on the screen shows it, masked for the comparison.
-work=$(mktemp -d /tmp/tarno-cur.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-export XDG_CONFIG_HOME="$work/config"
+source "$(dirname "$0")/run_lib.sh" cur "$@"
 # The printer is an ordinary file.
 export FTPRN="$work/printer"
 
-# run NAME KEYS: a run of the program on $work/data; screens into $work/NAME.
-run() {
-  local name=$1 keys=$2
-  printf '%s\n' "$keys" > "$work/$name.keys"
-  (cd "$work/data" && "$tarno" --headless --keys "$work/$name.keys" --screen-out "$work/$name" \
-     --tones-out "$work/$name.tones" "$work/data")
-  local rc=$?
-  [ "$rc" -eq 0 ] || fail "$name: exit code $rc"
-  for f in "$work/$name"/*.txt; do
-    perl -pi -e 's{(/tmp/tarno-cur\.)([A-Za-z0-9]{1,6})}{$1 . ("X" x length($2))}ge' "$f"
-  done
-}
-
-# keep FILE WANT: FILE against its golden copy WANT (or the copy replaced).
-keep() {
-  local got=$1 want=$2
-  if [ -n "${TARNO_UPDATE_GOLDEN:-}" ]; then
-    cp "$got" "$want"
-  elif ! cmp -s "$got" "$want"; then
-    fail "$(basename "$want") differs from the golden copy"
-    diff "$want" "$got" | head -20
-  fi
-}
-
-# screen RUN NAME...: screens of run RUN against their golden copies.
-screen() {
-  local run=$1
-  shift
-  for name in "$@"; do
-    for ext in txt attr; do
-      [ -f "$work/$run/$name.$ext" ] || { fail "$run: no screen $name.$ext"; continue; }
-      keep "$work/$run/$name.$ext" "$golden/$name.$ext"
-    done
-  done
-}
-
-# same RUN A B: screens A and B of run RUN are the same, characters and colours.
+# same RUN A B [ROW]: screens A and B of run RUN are the same, characters and colours, from
+# screen row ROW (1) down; row 3 leaves out the clock, which shows once time has passed.
 same() {
+  local from=${4:-1}
   for ext in txt attr; do
-    cmp -s "$work/$1/$2.$ext" "$work/$1/$3.$ext" || fail "$1: $3.$ext is not $2.$ext"
+    cmp -s <(tail -n +"$from" "$work/$1/$2.$ext") <(tail -n +"$from" "$work/$1/$3.$ext") ||
+      fail "$1: $3.$ext is not $2.$ext"
   done
 }
 
@@ -99,9 +58,15 @@ run compare "<screen form_compare> <F5> <wait 1> <screen compare_list> <Down> <E
 screen compare compare_list compare_table compare_chart compare_metric
 same compare form_compare after_compare
 
-# The Curves pull-down and its help; the metric switch from the menu, kept for the next run.
-run menu "<Right*5> <Enter> <screen menu_curves> <F1> <screen menu_curves_help> <Esc> <Down*5> <Enter> <wait 1> <screen metric_switched> <wait 5> <Esc> $quit"
+# The Curves pull-down beside its item, the last of Options, and its help; the plot run from
+# it and closed gives the menus back as they were; the metric switch from the menu, kept for
+# the next run; Esc goes back to Options, then to the bar.
+run menu "<Right*3> <screen menu_bar> <Enter> <Down*2> <screen menu_options> <Enter> <screen menu_curves> <F1> <screen menu_curves_help> <Esc> <Enter> <screen menu_plot> <Esc> <screen menu_after_plot> <Down*5> <Enter> <wait 1> <screen metric_switched> <wait 5> <Esc> <screen menu_back_options> <Esc> <screen menu_back_bar> $quit"
 screen menu menu_curves menu_curves_help metric_switched
+same menu menu_curves menu_after_plot 3
+grep -q "Velocity Plot" "$work/menu/menu_plot.txt" || fail "menu: Velocity plot opened no plot"
+same menu menu_options menu_back_options 3
+same menu menu_bar menu_back_bar 3
 run next "<F2> <screen plot_next_start> <F7> <Esc> $quit"
 grep -q "m/s" "$work/next/plot_next_start.txt" || fail "next: the metric choice was not kept"
 run stored "<F2> <screen plot_stored_again> <Esc> $quit"
@@ -125,8 +90,4 @@ grep -q "Why No Solution" "$work/after_f10/after_f10_closed.txt" &&
   fail "after_f10: the window stayed open"
 "$files" keys "$work/data" | grep -qx "NEW SLOW" || fail "after_f10: the record was not stored"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "curve windows: all as expected"
+finish "curve windows"

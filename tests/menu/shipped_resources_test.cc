@@ -1,8 +1,9 @@
 // The shipped TARNO.MEN, TARNO.FTW, TARNO.FTH and TARNO.MAN: each source compiles and
 // round-trips exactly, and the content keeps the promises the program relies on: labels
-// never on a field's cells, help windows 1-10, the root bar reaching every record
-// procedure with help for every item, status positions that survive the load checks, and nothing
-// but the desktop on row 1 or over a field (header, footer, menu bar, key legend).
+// never on a field's cells, help windows 1-16, the root bar reaching every record
+// procedure and curve window with help for every item, a sub-menu beside its pull-down,
+// status positions that survive the load checks, and nothing but the desktop on row 1 or
+// over a field (header, footer, menu bar, key legend).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,7 +227,12 @@ TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
       if (item.type == kItemQuit) quit = quit || item.prompt[item.letter_pos - 1] == 'Q';
       if (item.type == kItemMenu) {
         for (const MenuSpec& sub : men_.menus) {
-          if (sub.def.number == std::stoi(item.parameter)) todo.push_back(&sub);
+          if (sub.def.number != std::stoi(item.parameter)) continue;
+          todo.push_back(&sub);
+          // A pull-down opened from a pull-down stands beside it, leaving its items in sight.
+          if (m->orientation == 0) {
+            EXPECT_FALSE(Outer(sub.def).Overlaps(Outer(m->def))) << item.prompt;
+          }
         }
       }
     }
