@@ -31,11 +31,16 @@ build: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # Builds the program with the menu, window, help and manual files it finds beside itself
-# (its record files it makes on first use) and runs it in this terminal on a data folder
-# of its own, created when missing.
+# and runs it in this terminal on a data folder of its own. A new folder starts with the
+# sample loads, brought in by tarno-admin; should that fail, the program still starts, on
+# an empty file.
 run: deps $(BUILD)/CMakeCache.txt
-	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources)
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources tarno-admin)
 	@mkdir -p $(DATA_DIR)
+	@# Only the shipped default folder starts with the sample loads; a folder of your own
+	@# starts empty.
+	@$(if $(filter $(abspath $(BUILD)/data),$(abspath $(DATA_DIR))),[ -e $(DATA_DIR)/TARNO1.DAT ] || \
+	  $(BUILD)/bin/tarno-admin import resources/sample-loads.csv $(DATA_DIR) || true,true)
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 
 # Builds what an install needs (not the tests) and installs it under PREFIX: the programs
@@ -80,7 +85,7 @@ test-asan: build-asan
 # The engine benchmark compares with SQLite and the presenter benchmark with ncursesw, so only
 # they need those development files;
 # configuring again picks them up when they came after the first configure.
-BENCHES ?= presenter windows engine app idle
+BENCHES ?= presenter windows engine app idle admin
 bench: build
 	@scripts/ensure-deps $(BENCH_DEPS)
 	cmake -S . -B $(BUILD) >/dev/null
@@ -91,7 +96,7 @@ bench: build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file \
-           manual_file menu_file resource_source journal_recovery
+           manual_file menu_file resource_source journal_recovery admin_text
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF

@@ -196,6 +196,8 @@ bool WriteSettingsBlock(const SettingsBlock& block, size_t length) {
   return written;
 }
 
+std::string SettingsFileInUse() { return SettingsPath(); }
+
 void SetSettingsFileForTest(std::string path) { State().test_path = std::move(path); }
 
 void ResetSettingsForTest() {

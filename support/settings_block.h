@@ -91,6 +91,9 @@ inline int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size) {
   return FindMarker(handle, size, kSettingsMarker);
 }
 
+// The path of the settings file the block is read from and written to.
+std::string SettingsFileInUse();
+
 // The settings file used instead of the standard place, and back to the built-in block
 // (tests). An empty path means the standard place.
 void SetSettingsFileForTest(std::string path);
