@@ -6,42 +6,7 @@
 #
 #   app_run_test.sh TARNO APP_FILES GOLDEN_DIR
 set -u
-tarno=$(realpath "$1")
-files=$(realpath "$2")
-golden=$3
-# A path of fixed length: the program line on the screen shows it, masked for the comparison.
-work=$(mktemp -d /tmp/tarno-app.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run NAME KEYS [CODE]: a run of the program on $work/data that must end with exit code
-# CODE (0); screens into $work/NAME.
-run() {
-  local name=$1 keys=$2 want=${3:-0}
-  printf '%s\n' "$keys" > "$work/$name.keys"
-  (cd "$work/data" && "$tarno" --headless --keys "$work/$name.keys" --screen-out "$work/$name" \
-     --tones-out "$work/$name.tones" "$work/data")
-  local rc=$?
-  [ "$rc" -eq "$want" ] || fail "$name: exit code $rc, expected $want"
-}
-
-# screen RUN NAME: the screen NAME of run RUN against its golden copy.
-screen() {
-  local run=$1 name=$2
-  for ext in txt attr; do
-    local got="$work/$run/$name.$ext" want="$golden/$name.$ext"
-    [ -f "$got" ] || { fail "$run: no screen $name.$ext"; continue; }
-    # The random part of the path, as far as it shows (a window may cover some of it).
-    perl -pi -e 's{(/tmp/tarno-app\.)([A-Za-z0-9]{1,6})}{$1 . ("X" x length($2))}ge' "$got"
-    if [ -n "${TARNO_UPDATE_GOLDEN:-}" ]; then
-      cp "$got" "$want"
-    elif ! cmp -s "$got" "$want"; then
-      fail "$run: screen $name.$ext differs from the golden copy"
-      [ "$ext" = txt ] && diff "$want" "$got" | head -20
-    fi
-  done
-}
+source "$(dirname "$0")/run_lib.sh" app "$@"
 
 verify() {
   "$files" verify "$work/data" --every-record > "$work/verify.out" ||
@@ -196,8 +161,4 @@ rc=$?
 keys_are term "TERM"
 verify term
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "app runs: all as expected"
+finish "app runs"

@@ -1,8 +1,9 @@
 // The shipped TARNO.MEN, TARNO.FTW, TARNO.FTH and TARNO.MAN: each source compiles and
 // round-trips exactly, and the content keeps the promises the program relies on: labels
-// never on a field's cells, help windows 1-10, the root bar reaching every record
-// procedure with help for every item, status positions that survive the load checks, and nothing
-// but the desktop on row 1 or over a field (header, footer, menu bar, key legend).
+// never on a field's cells, help windows 1-16, the root bar reaching every record
+// procedure and curve window with help for every item, a sub-menu beside its pull-down,
+// status positions that survive the load checks, and nothing but the desktop on row 1 or
+// over a field (header, footer, menu bar, key legend).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,18 +187,21 @@ TEST_F(ShippedResourcesTest, NothingCoversRowOneOrAField) {
   EXPECT_EQ(fth_.desktop_fill_attr, men_.desktop_fill_attr);
 }
 
+// Help 1 ... 10 are the form's fields' and stand clear of their field; 11 ... 16 are the
+// curve windows'.
 TEST_F(ShippedResourcesTest, HelpWindowsOneToTenStandClearOfTheirField) {
   std::set<int> numbers;
   const std::vector<Field> fields = FormFields();
   for (const screen::WindowSpec& w : fth_.windows) {
     numbers.insert(w.def.number);
     ASSERT_GE(w.def.number, 1);
-    ASSERT_LE(w.def.number, 10);
+    ASSERT_LE(w.def.number, 16);
     EXPECT_FALSE(w.items.empty());
+    if (w.def.number > 10) continue;
     EXPECT_FALSE(Outer(w.def).Overlaps(FieldRect(fields[w.def.number - 1])))
         << "help " << int{w.def.number} << " covers " << fields[w.def.number - 1].name;
   }
-  EXPECT_EQ(numbers.size(), 10u);
+  EXPECT_EQ(numbers.size(), 16u);
 }
 
 TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
@@ -223,12 +227,18 @@ TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
       if (item.type == kItemQuit) quit = quit || item.prompt[item.letter_pos - 1] == 'Q';
       if (item.type == kItemMenu) {
         for (const MenuSpec& sub : men_.menus) {
-          if (sub.def.number == std::stoi(item.parameter)) todo.push_back(&sub);
+          if (sub.def.number != std::stoi(item.parameter)) continue;
+          todo.push_back(&sub);
+          // A pull-down opened from a pull-down stands beside it, leaving its items in sight.
+          if (m->orientation == 0) {
+            EXPECT_FALSE(Outer(sub.def).Overlaps(Outer(m->def))) << item.prompt;
+          }
         }
       }
     }
   }
-  EXPECT_EQ(procedures, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13}));
+  EXPECT_EQ(procedures,
+            (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20, 21, 22, 23, 24, 25}));
   EXPECT_TRUE(quit);
   EXPECT_EQ(visited.size(), men_.menus.size());  // no menu is out of reach
 }
