@@ -31,11 +31,16 @@ build: deps $(BUILD)/CMakeCache.txt
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # Builds the program with the menu, window, help and manual files it finds beside itself
-# (its record files it makes on first use) and runs it in this terminal on a data folder
-# of its own, created when missing.
+# and runs it in this terminal on a data folder of its own. A new folder starts with the
+# sample loads, brought in by tarno-admin; should that fail, the program still starts, on
+# an empty file.
 run: deps $(BUILD)/CMakeCache.txt
-	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources)
+	@$(call CMAKE_BUILD,$(BUILD),--target tarno tarno_resources tarno-admin)
 	@mkdir -p $(DATA_DIR)
+	@# Only the shipped default folder starts with the sample loads; a folder of your own
+	@# starts empty.
+	@$(if $(filter $(abspath $(BUILD)/data),$(abspath $(DATA_DIR))),[ -e $(DATA_DIR)/TARNO1.DAT ] || \
+	  $(BUILD)/bin/tarno-admin import resources/sample-loads.csv $(DATA_DIR) || true,true)
 	@cd $(DATA_DIR) && $(abspath $(BUILD))/bin/tarno
 
 # Builds what an install needs (not the tests) and installs it under PREFIX: the programs
@@ -80,25 +85,29 @@ test-asan: build-asan
 # The engine benchmark compares with SQLite and the presenter benchmark with ncursesw, so only
 # they need those development files;
 # configuring again picks them up when they came after the first configure.
-BENCHES ?= presenter windows engine app idle
+BENCHES ?= presenter windows engine app idle admin
 bench: build
 	@scripts/ensure-deps $(BENCH_DEPS)
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target $(addsuffix _bench,$(BENCHES))
 	for b in $(BENCHES); do $(BUILD)/bin/$${b}_bench || exit 1; done
 
-# Builds the fuzz targets with clang and gives each a short run over its seed corpus.
+# Builds the fuzz targets with clang and gives each a short run over its seed corpus. A
+# longer run of some: make fuzz FUZZERS="journal_recovery data_folder" FUZZ_SECONDS=600
+# (10 minutes each); a finding is written to $(FUZZ_BUILD)/artifacts/<fuzzer>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZERS ?= key_decoder key_script terminfo number_parse window_ops engine_files window_file \
-           manual_file menu_file resource_source journal_recovery
+           manual_file menu_file resource_source journal_recovery admin_text \
+           data_folder
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTARNO_BUILD_FUZZ=ON -DTARNO_BUILD_TESTS=OFF -DTARNO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZERS))
 	for f in $(FUZZERS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/artifacts/$$f && \
 	  $(FUZZ_BUILD)/bin/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f/ \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ballistics/load_windows.h"
 #include "ballistics/record_commands.h"
 #include "ballistics/record_form.h"
 #include "fieldedit/field_edit.h"
@@ -141,7 +142,7 @@ int ProcedureOfKey(screen::KeyCode k, bool bar) {
     case key::kCtrlRight:
       return ballistics::kProcNext;
     default:
-      return 0;
+      return ballistics::LoadWindowProcedure(k);
   }
 }
 
@@ -181,6 +182,7 @@ constexpr Procedure kProcedures[] = {
     {ballistics::kProcNext, ballistics::kProcPreviousFile, ballistics::RunRecordCommand},
     {kProcSaverDelay, kProcSaverDelay, AskSaverDelay},
     {kProcSwitchLayout, kProcSwitchLayout, SwitchRootLayout},
+    {ballistics::kProcVelocityPlot, ballistics::kProcMetricUnits, ballistics::RunLoadWindow},
     {ballistics::kProcSelectFile + 1, ballistics::kProcSelectFile + ballistics::kSelectableFiles,
      ballistics::RunRecordCommand},
 };
@@ -370,6 +372,7 @@ void RunMainLoop() {
   }
 
   WriteBackSettings();
+  ballistics::WriteBackCurveUnits();
   ballistics::SetFormWindow(nullptr);
   ballistics::SetFormHelpSet(nullptr);
   ballistics::SetStatusPositions({}, {});

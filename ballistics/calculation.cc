@@ -9,9 +9,6 @@
 namespace tarno::ballistics {
 namespace {
 
-// B's slot holds 5 characters: a y whose integer part needs more cannot be shown.
-constexpr double kLargestShownB = 100000.0;
-
 bool Finite(std::initializer_list<double> values) {
   for (double v : values) {
     if (!std::isfinite(v)) return false;
@@ -102,7 +99,7 @@ CurveTexts CurveToTexts(const CurveResult& result) {
   return t;
 }
 
-void CalculateVelocities() {
+LoadInputs ReadLoadInputs() {
   LoadInputs in;
   in.peak = VarNumber(kVarPeak);
   in.m = VarNumber(kVarM);
@@ -113,7 +110,11 @@ void CalculateVelocities() {
   in.x = VarNumber(kVarX);
   in.case_length = VarNumber(kVarCaseLength);
   in.seat_depth = VarNumber(kVarSeatDepth);
-  const CurveTexts t = CurveToTexts(ComputeCurve(in));
+  return in;
+}
+
+void CalculateVelocities() {
+  const CurveTexts t = CurveToTexts(ComputeCurve(ReadLoadInputs()));
   SetVarText(kVarA, t.a);
   SetVarText(kVarB, t.b);
   for (int n = 1; n <= kBarrelSteps; ++n) {

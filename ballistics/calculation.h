@@ -15,6 +15,9 @@ inline constexpr double kPi = 3.14159;       // five decimals, as the curve was 
 inline constexpr double kGrainsPerPound = 7000.0;
 inline constexpr double kMaxLimitingVelocity = 120000.0;  // in/s
 inline constexpr int kBarrelSteps = 30;
+// B's slot holds 5 characters: a travel constant whose integer part needs more cannot be
+// shown, and the load then counts as having no solution.
+inline constexpr double kLargestShownB = 100000.0;
 
 struct LoadInputs {
   double peak = 0;    // thousands of psi
@@ -52,8 +55,11 @@ struct CurveTexts {
 };
 CurveTexts CurveToTexts(const CurveResult& result);
 
-// Reads PEAK, M, CHARGE, DIAM, FRICTION, VEL, X, CASELENGTH and SEAT_DEPTH from the
-// variables and writes A, B and V1 ... V30. Draws nothing.
+// PEAK, M, CHARGE, DIAM, FRICTION, VEL, X, CASELENGTH and SEAT_DEPTH as the variables hold
+// them (a blank text reads as 0).
+LoadInputs ReadLoadInputs();
+
+// Reads the inputs from the variables and writes A, B and V1 ... V30. Draws nothing.
 void CalculateVelocities();
 
 // The verdict of an input check: passed, or refused with the field's message.

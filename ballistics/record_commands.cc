@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ballistics/file_set.h"
+#include "ballistics/load_windows.h"
 #include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
 #include "ballistics/record_list.h"
@@ -561,14 +562,17 @@ void RunRecordCommand(int number) {
     case kProcEdit:
       EditRecord();
       Reposition();
+      ShowWhyNoSolutionAfterForm();
       break;
     case kProcAdd:
       AddOrCopyRecord('A');
       Reposition();
+      ShowWhyNoSolutionAfterForm();
       break;
     case kProcCopy:
       AddOrCopyRecord('C');
       Reposition();
+      ShowWhyNoSolutionAfterForm();
       break;
     case kProcDelete:
       DeleteCurrentRecord();

@@ -110,8 +110,7 @@ void EditFormField(int k) {
       s.visited = true;
       s.never_edited = false;
       if (s.last_key == key::kF1) {
-        screen::TextWindow* help =
-            s.help != nullptr ? s.help->windows[static_cast<size_t>(k)] : nullptr;
+        screen::TextWindow* help = FormHelpWindow(k);
         const int field_row = s.form_window != nullptr ? s.form_window->row + f.row - 1 : f.row;
         util::ShowEditHelp(help, field_row);
       }
@@ -141,6 +140,11 @@ const std::array<FormField, 32>& FormShownFields() { return kShownFields; }
 void SetFormWindow(screen::TextWindow* window) { State().form_window = window; }
 screen::TextWindow* FormWindow() { return State().form_window; }
 void SetFormHelpSet(const screen::WindowSet* help) { State().help = help; }
+screen::TextWindow* FormHelpWindow(int topic) {
+  const screen::WindowSet* help = State().help;
+  if (help == nullptr || topic < 1 || topic >= screen::kWindowSlots) return nullptr;
+  return help->windows[static_cast<size_t>(topic)];
+}
 void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition lock_keys) {
   State().clock_pos = clock;
   State().lock_pos = lock_keys;

@@ -41,6 +41,8 @@ void SetFormWindow(screen::TextWindow* window);
 screen::TextWindow* FormWindow();
 // The help windows of the input fields; null: none (F1 shows the standard no-help box).
 void SetFormHelpSet(const screen::WindowSet* help);
+// The help window `topic` of that set, null when there is none.
+screen::TextWindow* FormHelpWindow(int topic);
 // Where WaitForKeyWithStatus writes the clock (its extra byte is the time format) and the
 // lock-key indicator, in screen cells; a column of 0 writes nothing.
 void SetStatusPositions(screen::StatusPosition clock, screen::StatusPosition lock_keys);

@@ -13,7 +13,16 @@
 //                                               of 200)
 //   bench app case=program n=100000 ms=12       the program beside this one started on
 //                                               the file and quit at once (mean of 5)
-// Targets: start-up under 30 ms, every command under 5 ms.
+//   bench app case=window_plot n=100000 ms=0.05 same=yes
+//                                               a curve window opened over the form and
+//                                               closed by Esc (mean of 200); same: the
+//                                               screen behind it is as it was, cell for
+//                                               cell. Also window_pressure, window_why,
+//                                               window_compare (the list of records, a
+//                                               load picked, the table), window_sheet
+//                                               (the device prompt, left by Esc) and
+//                                               window_metric (the switch and its word).
+// Targets: start-up under 30 ms, every command under 5 ms, every curve window under 1 ms.
 //
 // Usage: app_bench [--n N]
 #include <stdlib.h>
@@ -28,7 +37,9 @@
 #include <string>
 
 #include "app/startup.h"
+#include "ballistics/calculation.h"
 #include "ballistics/file_set.h"
+#include "ballistics/load_windows.h"
 #include "ballistics/record_commands.h"
 #include "ballistics/record_form.h"
 #include "ballistics/record_layout.h"
@@ -40,6 +51,7 @@
 #include "platform/headless/headless_front_end.h"
 #include "platform/headless/key_script.h"
 #include "platform/launch.h"
+#include "platform/video.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "screen/window_set.h"
@@ -90,6 +102,32 @@ void Fill(int n) {
     engine::InsertKey(*FileStateOf(1).indexes[0], FileStateOf(1).current_record, key);
   }
   CloseFileSet();
+}
+
+std::string ScreenCells() {
+  return std::string(reinterpret_cast<const char*>(platform::VideoMemory()),
+                     static_cast<size_t>(platform::kScreenCols * platform::ScreenRows() * 2));
+}
+
+// One curve window opened and closed `times` times with the keys of one round each; the
+// mean time, and whether the screen behind came back cell for cell every time.
+void WindowCase(const char* name, int n, void (*window)(), const std::string& round) {
+  constexpr int kTimes = 200;
+  std::string script;
+  for (int i = 0; i < kTimes; ++i) script += round + " ";
+  Keys(script + "<wait 1>");
+  const std::string before = ScreenCells();
+  bool same = true;
+  double ms = 0;
+  for (int i = 0; i < kTimes; ++i) {
+    const auto t = Clock::now();
+    window();
+    ms += Ms(t);
+    same = same && ScreenCells() == before;
+  }
+  std::printf("bench app case=%s n=%d ms=%.3f same=%s\n", name, n, ms / kTimes,
+              same ? "yes" : "no");
+  std::fflush(stdout);
 }
 
 // The whole program beside this benchmark: started on the file, quit at its first key.
@@ -186,6 +224,21 @@ int Run(int n, const std::string& self) {
     }
   }
   Print("list", n, Ms(t) / kLists);
+
+  // The curve windows over a load with a solution (the variables only; nothing is stored).
+  SetVarText(kVarM, "  168");
+  SetVarText(kVarCharge, " 44.0");
+  SetVarText(kVarDiam, "0.308");
+  SetVarText(kVarX, " 24.0");
+  SetVarText(kVarCaseLength, "  2.0");
+  SetVarText(kVarSeatDepth, "  0.3");
+  CalculateVelocities();
+  WindowCase("window_plot", n, ShowVelocityPlot, "<Right> <Esc>");
+  WindowCase("window_pressure", n, ShowPressureCurve, "<Left> <Esc>");
+  WindowCase("window_why", n, ShowWhyNoSolution, "<Esc>");
+  WindowCase("window_compare", n, CompareWithAnotherLoad, "<Down> <Enter> <Esc>");
+  WindowCase("window_sheet", n, PrintLoadSheet, "<Esc>");
+  WindowCase("window_metric", n, SwitchCurveUnits, "<Esc>");
 
   SetFormWindow(nullptr);
   screen::FreeWindowSet(&forms);

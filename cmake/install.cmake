@@ -3,15 +3,7 @@
 # documentation with the copyright and changelog files. The target tarno_installable
 # builds exactly what an install needs, so make install does not build the tests.
 
-get_property(tarno_programs GLOBAL PROPERTY TARNO_PROGRAMS)
-# A program defined without tarno_program is still installed with its page.
-foreach(program tarno-admin)
-  if(TARGET ${program} AND NOT ${program} IN_LIST tarno_programs)
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    list(APPEND tarno_programs ${program})
-  endif()
-endforeach()
-set(TARNO_PROGRAMS ${tarno_programs})
+get_property(TARNO_PROGRAMS GLOBAL PROPERTY TARNO_PROGRAMS)
 
 find_program(TARNO_GZIP gzip REQUIRED)
 # gzip -9n: the best compression and no name or time stamp, so that a build is the
@@ -45,6 +37,7 @@ add_custom_target(tarno_docs ALL DEPENDS ${tarno_man_outputs} ${tarno_changelog}
 install(FILES ${tarno_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
           README.md
+          docs/admin.md
           docs/architecture.md
           docs/engine_index.md
           docs/engine_journal.md

@@ -52,8 +52,8 @@ void ReplaceReport(const std::string& text) {
 
 }  // namespace
 
-void WriteJournalReport(const char* journal_name, const char* reason) {
-  std::string text = "Database journal discarded at ";
+void WriteJournalReport(const char* journal_name, const char* what, const char* reason) {
+  std::string text = "Database journal " + std::string(what) + " at ";
   text += CtimeText(platform::Now());
   text += "\r\n\r\n";
   text += std::string(reason != nullptr ? reason : "") + "\r\n\r\n";

@@ -8,9 +8,10 @@ namespace tarno::engine {
 // retry ('R' or 'r', true) or abort ('A' or 'a', false), and clears the row again.
 bool AskLockedIndexRetry();
 
-// Writes a report of a journal that recovery discarded to FTIOERR.OR, replacing any
-// earlier report: the time, the reason and the journal's name. Failures are silent.
-void WriteJournalReport(const char* journal_name, const char* reason);
+// Writes a report of what recovery did with a journal (`what`: "discarded", or "recovered"
+// for one of the previous format applied) to FTIOERR.OR, replacing any earlier report: the
+// time, the reason and the journal's name. Failures are silent.
+void WriteJournalReport(const char* journal_name, const char* what, const char* reason);
 
 }  // namespace tarno::engine
 

@@ -58,8 +58,8 @@ JournalState& State() {
 [[maybe_unused]] const bool kResetRegistered =
     support::RegisterTestReset(support::Module::kEngine, ResetJournalForTest);
 
-// The header of the earlier one-commit format.
-constexpr size_t kFormerHeaderSize = 28;
+// The header of the journal of one commit.
+constexpr size_t kOneCommitHeaderSize = 28;
 // The size of the pieces a commit is written in and a checkpoint reads the log in.
 constexpr size_t kChunk = size_t{1} << 20;
 // How much a log grows by at once.
@@ -102,13 +102,6 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   return crc;
 }
 
-bool SaneName(const std::string& name) {
-  if (name.empty() || name.size() > kFileNameMax || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (c == '/' || c == '\0') return false;
-  }
-  return name != kJournalName;
-}
 
 // The directory of a path as SyncDirectory takes it: without the trailing '/'.
 std::string DirectoryArgument(const std::string& dir) {
@@ -302,7 +295,7 @@ bool ParseRegions(const uint8_t* p, size_t end, uint32_t count, const std::strin
     const uint64_t offset = Get64(p + at);
     const uint32_t length = Get32(p + at + 8);
     at += kJournalRegionHeaderSize - 1;
-    if (!SaneName(name)) {
+    if (!SaneJournalName(name)) {
       *why = which + " has a region of " + name + ", which names no file of the set";
       return false;
     }
@@ -340,7 +333,7 @@ bool ParseFileTable(const uint8_t* p, size_t end, size_t* at, uint32_t count,
     f.before.identity = Get64(p + *at);
     f.before.sequence = Get32(p + *at + 8);
     *at += kJournalFileEntrySize - 1;
-    if (!SaneName(f.name) || !names.insert(f.name).second) {
+    if (!SaneJournalName(f.name) || !names.insert(f.name).second) {
       *why = which + ": file table entry " + std::to_string(i + 1) + " names no file of the set";
       return false;
     }
@@ -533,7 +526,7 @@ JournalRecovery Discard(const std::string& journal, std::string why, uint32_t co
     r.error = rc;
     r.file = journal;
   }
-  WriteJournalReport(journal.c_str(), r.detail.c_str());
+  WriteJournalReport(journal.c_str(), "discarded", r.detail.c_str());
   return r;
 }
 
@@ -770,7 +763,7 @@ JournalRecovery ApplyLog(const std::string& dir, const std::string& journal,
 // Steps 2 and 3 over a log's bytes, then the log emptied (with a report when a commit was
 // discarded).
 JournalRecovery RecoverLog(const std::string& dir, const std::string& journal,
-                           const LogSource& source, OwnedHandle* log) {
+                           const LogSource& source, OwnedHandle* log, bool identified = true) {
   std::map<std::string, JournalTarget> targets;
   int64_t good_end = 0;
   uint32_t commits = 0;
@@ -783,7 +776,7 @@ JournalRecovery RecoverLog(const std::string& dir, const std::string& journal,
   // Each file stands as the first commit naming it found it or as a commit leaves it, and
   // nothing else: a restored backup or another set's file is not the one the log was for.
   for (const auto& [name, t] : targets) {
-    if (t.first_sequence == 0 || commits == 0) continue;
+    if (t.first_sequence == 0 || commits == 0 || !identified) continue;
     if (t.states.count({t.now.identity, t.now.sequence}) == 0) {
       const std::string why_not = "journal of another set discarded: " + name +
                                   " is not the file commit " + std::to_string(t.first_sequence) +
@@ -810,6 +803,11 @@ JournalRecovery RecoverLog(const std::string& dir, const std::string& journal,
   }
   if (const int rc = EmptyJournal(journal); rc != 0) {
     return Failed(rc, journal, "journal cannot be emptied");
+  }
+  if (!identified) {
+    out.detail = "journal of the previous format applied: commit " + std::to_string(last_sequence) +
+                 ", " + std::to_string(out.regions) + " regions";
+    WriteJournalReport(journal.c_str(), "recovered", out.detail.c_str());
   }
   return out;
 }
@@ -1136,6 +1134,14 @@ void CommitDirectory(const std::string& dir, const std::vector<OpenFileEntry*>& 
 
 }  // namespace
 
+bool SaneJournalName(const std::string& name) {
+  if (name.empty() || name.size() > kFileNameMax || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\0') return false;
+  }
+  return name != kJournalName;
+}
+
 uint32_t Crc32(const uint8_t* data, size_t size) {
   return Crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
@@ -1178,9 +1184,9 @@ bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why)
   }
 }
 
-std::string EncodeFormerJournal(const JournalCommit& commit) {
-  std::vector<uint8_t> out(kFormerJournalMagic, kFormerJournalMagic + sizeof kFormerJournalMagic);
-  uint64_t total = kFormerHeaderSize + kJournalChecksumSize;
+std::string EncodeOneCommitJournal(const JournalCommit& commit) {
+  std::vector<uint8_t> out(kOneCommitJournalMagic, kOneCommitJournalMagic + sizeof kOneCommitJournalMagic);
+  uint64_t total = kOneCommitHeaderSize + kJournalChecksumSize;
   for (const JournalFile& f : commit.files) total += kJournalFileEntrySize + f.name.size();
   for (const JournalRegion& r : commit.regions) {
     total += kJournalRegionHeaderSize + r.name.size() + r.bytes.size();
@@ -1208,15 +1214,15 @@ std::string EncodeFormerJournal(const JournalCommit& commit) {
 
 // Decodes a journal of the earlier format: one commit, its file table and regions.
 namespace {
-bool DecodeFormerJournal(const std::string& bytes, JournalCommit* journal, std::string* why) {
+bool DecodeOneCommitJournal(const std::string& bytes, JournalCommit* journal, std::string* why) {
   *journal = JournalCommit{};
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
-  if (size < kFormerHeaderSize + kJournalChecksumSize) {
+  if (size < kOneCommitHeaderSize + kJournalChecksumSize) {
     *why = "journal shorter than its header";
     return false;
   }
-  if (std::memcmp(p, kFormerJournalMagic, sizeof kFormerJournalMagic) != 0) {
+  if (std::memcmp(p, kOneCommitJournalMagic, sizeof kOneCommitJournalMagic) != 0) {
     *why = "journal without its magic number";
     return false;
   }
@@ -1242,7 +1248,7 @@ bool DecodeFormerJournal(const std::string& bytes, JournalCommit* journal, std::
     *why = "journal checksum does not hold";
     return false;
   }
-  size_t at = kFormerHeaderSize;
+  size_t at = kOneCommitHeaderSize;
   if (!ParseFileTable(p, body_end, &at, file_count, "the journal", &journal->files, why)) {
     return false;
   }
@@ -1313,22 +1319,25 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
       return Failed(rc, journal, "journal cannot be read");
     }
   }
-  if (std::memcmp(magic, kFormerJournalMagic, sizeof magic) == 0) {
-    // The earlier format: one commit, recovered as a log of that commit.
+  const bool old = std::memcmp(magic, kOldJournalMagic, sizeof magic) == 0;
+  if (old || std::memcmp(magic, kOneCommitJournalMagic, sizeof magic) == 0) {
+    // An earlier format: one commit, recovered as a log of that commit.
     std::string bytes(static_cast<size_t>(size), '\0');
     if (rc = WholeRead(h.get(), 0, bytes.data(), bytes.size()); rc != 0) {
       return Failed(rc, journal, "journal cannot be read");
     }
     JournalCommit commit;
     std::string why;
-    if (!DecodeFormerJournal(bytes, &commit, &why)) {
+    const bool decoded = old ? DecodeOldJournal(bytes, &commit, &why)
+                             : DecodeOneCommitJournal(bytes, &commit, &why);
+    if (!decoded) {
       h.Close();
       return Discard(journal, why);
     }
     Journal log;
     log.commits.push_back(std::move(commit));
     const std::string converted = EncodeJournal(log);
-    return RecoverLog(dir, journal, MemorySource(converted), &h);
+    return RecoverLog(dir, journal, MemorySource(converted), &h, /*identified=*/!old);
   }
   LogSource source;
   source.size = size;

@@ -25,8 +25,13 @@
 // as the first commit naming it found it or as one of the commits leaves it: otherwise the log
 // is another set's (a backup restored beside it, another set's files) and is discarded whole.
 //
-// A journal of the earlier format (magic ending 0x02: one commit, applied in place before
-// it was emptied) is recovered the same way, as a log of that one commit.
+// A journal of either earlier format, left by a crash of an earlier version, is recovered the
+// same way, as a log of its one commit: the journal of one commit ("FTJRNL" 0x1A 0x02, applied
+// in place before it was emptied), and the previous format ("FTJRNL" 0x1A 0x01, written before
+// journals named their set: the same without the file count and the file table, the regions
+// following the header at offset 24, each naming its file; DecodeOldJournal), whose files are
+// the ones its regions name and which, holding no identity, passes only the checks of a
+// region's file and bounds; applied, it is reported as recovered.
 //
 // Log format (integers little-endian). The header:
 //
@@ -96,8 +101,10 @@ namespace tarno::engine {
 
 inline constexpr const char* kJournalName = "FTJOURNL.JNL";
 inline constexpr uint8_t kJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x03};
-// The magic of the earlier, one-commit format.
-inline constexpr uint8_t kFormerJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x02};
+// The magics of the earlier formats: the journal of one commit, and the previous format.
+inline constexpr uint8_t kOneCommitJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x02};
+inline constexpr uint8_t kOldJournalMagic[8] = {'F', 'T', 'J', 'R', 'N', 'L', 0x1A, 0x01};
+inline constexpr size_t kOldJournalHeaderSize = 24;
 inline constexpr size_t kJournalHeaderSize = 20;
 inline constexpr size_t kJournalBlockHeaderSize = 20;
 inline constexpr size_t kJournalCommitFixedSize = 8;    // plus the file table and checksum
@@ -196,8 +203,15 @@ std::string EncodeJournal(const Journal& journal);
 // damaged or not sane (the commits before it are in *journal). Checks lengths, counts, names,
 // offsets and the checksums; never reads past `bytes`.
 bool DecodeJournal(const std::string& bytes, Journal* journal, std::string* why);
-// The bytes of a journal of the earlier format holding `commit` (for tests of its recovery).
-std::string EncodeFormerJournal(const JournalCommit& commit);
+// The bytes of a journal of one commit (the format before the log) holding `commit`, for
+// tests of its recovery.
+std::string EncodeOneCommitJournal(const JournalCommit& commit);
+
+// Whether `bytes` begin with the previous format's magic.
+bool IsOldJournal(const std::string& bytes);
+// Decodes a whole journal of the previous format into *commit (its file table the files its
+// regions name, with no identity); false with the reason in *why.
+bool DecodeOldJournal(const std::string& bytes, JournalCommit* commit, std::string* why);
 
 // The table entry of the record file at `path` as it stands on disk, named by its base
 // name (for tools and tests that write a journal of their own); false when it cannot be

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tarno::engine {
 
@@ -41,6 +42,9 @@ void NoteCommitSequence(uint32_t sequence);
 // After the last file of the directory of `name` has closed (single-user mode): closes the
 // log there and removes it when it is empty, so a closed set leaves only its own files.
 void ReleaseJournal(const char* name);
+
+// Whether a journal may name `name`: a plain file name beside it, not the journal itself.
+bool SaneJournalName(const std::string& name);
 
 // Forgets the journals' bookkeeping (registered with the start-up table's test resets).
 void ResetJournalForTest();

@@ -296,6 +296,7 @@ class Verifier {
         const Entry& e = entries[i];
         r_.keys++;
         refs_.push_back(e.ref);
+        if (o_.visit_key) o_.visit_key(e.key, e.ref);
         if (i > 0 && Compare(entries[i - 1].key, entries[i - 1].ref, e.key, e.ref) >= 0) {
           Problem(where + " item " + Num(i + 1) + ": key \"" + e.key +
                   "\" is not above the item before it");

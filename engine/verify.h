@@ -26,6 +26,7 @@
 #define TARNO_ENGINE_VERIFY_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct VerifyOptions {
   uint8_t key_length = 0;         // clamped to 41 as the index operations clamp it
   bool allow_duplicates = false;
   bool every_record_indexed = false;
+  // Called with every key read from a tree page (the key as stored, up to its NUL) and the
+  // record it refers to, in the order the walk meets them; so a caller can hold the keys
+  // against the records they name.
+  std::function<void(const std::string& key, int32_t record)> visit_key;
 };
 
 struct VerifyResult {

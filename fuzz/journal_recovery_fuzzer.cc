@@ -5,8 +5,13 @@
 // Input layout:
 //   byte 0      bit 0: write the checksums into it (the header's and each commit's, as far
 //               as its blocks can be followed; for the earlier one-commit format its length
-//               and checksum), so that the commits themselves are what the recovery judges
-//   bytes 1...  the log
+//               and checksum), so that the commits themselves are what the recovery judges;
+//               bit 1: give every entry of a file table that names F.DAT or F.K1 the
+//               identity and sequence that file holds (before the checksums), so that the
+//               log belongs to the files
+//   bytes 1...  the log, in the current format or either earlier one (journal.h)
+//
+// The base files get a fixed identity, so an input recovers the same way in every run.
 //
 // Recovery must apply whole commits or discard them, never crash, and leave the files as
 // they were when it applies none; a fatal stop of the later open (a log wrote garbage over
@@ -17,6 +22,7 @@
 #include <string>
 
 #include "engine/data_file.h"
+#include "engine/data_file_internal.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
@@ -43,6 +49,8 @@ constexpr uint8_t kKeyLength = 8;
 struct Images {
   std::string data;
   std::string index;
+  engine::JournalFile data_entry;
+  engine::JournalFile index_entry;
 };
 
 const Images& BaseImages() {
@@ -50,6 +58,7 @@ const Images& BaseImages() {
     platform::MemoryFileSystem fs;
     platform::FileSystem* previous = platform::SetFileSystem(&fs);
     fuzz::FreshEngine();
+    engine::SetIdentitySourceForTest([]() -> uint64_t { return 0x5EED0F0F1DE71700u; });
     engine::DataFile data;
     engine::IndexFile index;
     engine::CreateDataFile(data, kDataName, kRecordSize);
@@ -65,7 +74,10 @@ const Images& BaseImages() {
     }
     engine::CloseIndexFile(index);
     engine::CloseDataFile(data);
+    engine::SetIdentitySourceForTest(nullptr);
     Images out{*fs.Contents(kDataName), *fs.Contents(kIndexName)};
+    engine::DescribeJournalFile(kDataName, &out.data_entry);
+    engine::DescribeJournalFile(kIndexName, &out.index_entry);
     platform::SetFileSystem(previous == platform::PosixFileSystem() ? nullptr : previous);
     return out;
   }();
@@ -86,11 +98,51 @@ const uint8_t* At(const std::string& bytes, size_t at) {
   return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
 }
 
+// Gives the entries of the file table of `count` entries at `at` that name the base files
+// their identity and sequence (the walk stops where the table is cut short).
+void FillTable(std::string& log, size_t at, size_t end, uint32_t count, const Images& base) {
+  for (uint32_t i = 0; i < count && at < end; ++i) {
+    const size_t n = static_cast<uint8_t>(log[at]);
+    if (end - at < engine::kJournalFileEntrySize + n) return;
+    const std::string name = log.substr(at + 1, n);
+    at += 1 + n;
+    for (const engine::JournalFile* f : {&base.data_entry, &base.index_entry}) {
+      if (f->name != name) continue;
+      Put(log, at, f->before.identity, 8);
+      Put(log, at + 8, f->before.sequence, 4);
+    }
+    at += engine::kJournalFileEntrySize - 1;
+  }
+}
+
+// The file tables of every commit block of a log, or of a journal of one commit.
+void FillIdentities(std::string& log, const Images& base) {
+  using namespace engine;
+  if (log.size() >= 28 && std::memcmp(log.data(), kOneCommitJournalMagic, 8) == 0) {
+    FillTable(log, 28, log.size(), static_cast<uint32_t>(Get(log, 24, 4)), base);
+    return;
+  }
+  if (log.size() < kJournalHeaderSize || std::memcmp(log.data(), kJournalMagic, 8) != 0) return;
+  size_t at = kJournalHeaderSize;
+  while (log.size() - at >= kJournalBlockHeaderSize) {
+    const size_t end = at + kJournalBlockHeaderSize + Get(log, at + 12, 4);
+    if (end > log.size()) return;
+    if (log[at] == static_cast<char>(kCommitBlock)) {
+      FillTable(log, at + kJournalBlockHeaderSize + kJournalCommitFixedSize, end,
+                static_cast<uint32_t>(Get(log, at + 16, 4)), base);
+    }
+    at = end;
+  }
+}
+
 // The checksums of a log written as the engine writes them.
 void FixChecksums(std::string& log) {
   using namespace engine;
-  if (log.size() >= 8 && std::memcmp(log.data(), kFormerJournalMagic, 8) == 0) {
-    if (log.size() < 28 + 4) return;
+  const bool one_commit =
+      log.size() >= 8 && std::memcmp(log.data(), kOneCommitJournalMagic, 8) == 0;
+  const bool old = log.size() >= 8 && std::memcmp(log.data(), kOldJournalMagic, 8) == 0;
+  if (one_commit || old) {
+    if (log.size() < (old ? kOldJournalHeaderSize : 28) + 4) return;
     Put(log, 16, log.size(), 8);
     const size_t body = log.size() - 4;
     Put(log, body, Crc32(At(log, 0), body), 4);
@@ -124,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   const Images& base = BaseImages();
   std::string journal(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((data[0] & 2) != 0) FillIdentities(journal, base);
   if ((data[0] & 1) != 0) FixChecksums(journal);
 
   platform::MemoryFileSystem fs;

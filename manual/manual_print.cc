@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "fieldedit/field_edit.h"
-#include "fieldedit/message_box.h"
 #include "fieldedit/prompt_box.h"
 #include "manual/manual_file.h"
 #include "manual/manual_viewer.h"
@@ -28,9 +26,6 @@ PrintState& State() {
   static PrintState state;
   return state;
 }
-
-constexpr char kNotReady[] = "Device not ready for OUTPUT -- Operation Aborted";
-constexpr char kInvalidName[] = "Invalid File Name!! -- (NB: The 'CON' device is not permitted)";
 
 void StopIfAsked() {
   if (util::OutputStatus() > 0) SetPrintLineRoutine(nullptr);
@@ -83,16 +78,6 @@ int AskInRange(const std::string& which, const std::string& what, int default_va
 }
 
 }  // namespace
-
-bool AcceptOutputName(std::string_view answer) {
-  const std::string bare = support::RemoveBlanks(answer);
-  if (bare != support::TrimRight(answer)) return false;
-  std::string upper = bare;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper != "CON";
-}
 
 std::string PrintableLine(std::string_view line) {
   std::string out;
@@ -192,22 +177,15 @@ void PrintDialogue(int current_page) {
       ChapterPageRange(begin, end, &first, &last);
     }
   }
-  const std::string answer = fieldedit::PromptBox('C', "Enter Output Device or FileName", "PRN",
-                                                  "12X", kInvalidName, AcceptOutputName, nullptr);
-  if (screen::LastEndingKey() == platform::key::kEsc) return;
-  const uint16_t delay = fieldedit::ScreenSaveDelay();
-  fieldedit::SetScreenSaveDelay(0);
-  if (!OpenManualOutput(support::RemoveBlanks(answer))) {
-    fieldedit::ErrorMessage(kNotReady);
-  } else {
-    screen::ShowBanner(ViewerStatusWindow(), "Printing Manual.  Please Wait...");
-    if (choice == 1) PrintOverview();
-    if (choice == 2) PrintIndex();
-    if (choice >= 3) PrintPages(first, last);
-    CloseManualOutput();
-    screen::ShowBanner(nullptr, "");
-  }
-  fieldedit::SetScreenSaveDelay(delay);
+  util::RunPrintJob("Printing Manual.  Please Wait...", ViewerStatusWindow(),
+                    [&](platform::FileHandle handle) {
+                      State().handle = handle;
+                      if (choice == 1) PrintOverview();
+                      if (choice == 2) PrintIndex();
+                      if (choice >= 3) PrintPages(first, last);
+                      SetPrintLineRoutine(nullptr);
+                      State().handle = platform::kNoHandle;
+                    });
   SetPrintLineRoutine(nullptr);
 }
 

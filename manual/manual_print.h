@@ -20,9 +20,6 @@ void PrintDialogue(int current_page);
 // (when whole), characters below 32 as blanks.
 std::string PrintableLine(std::string_view line);
 
-// The device prompt's check: no leading or inner blanks, and not CON.
-bool AcceptOutputName(std::string_view answer);
-
 // The runs behind the dialogue's choices, to the device or file already open as the
 // output (OpenManualOutput). Pages outside the manual are skipped.
 bool OpenManualOutput(const std::string& name);

@@ -314,7 +314,9 @@ int Index(std::string search, bool cross_reference) {
   CentredStatus(2, IndexKeyHelp(), kKeyHelpColour);
   IndexLayout layout;
   ShowIndexScreen(s.index_screen, &layout);
-  if (s.index_ref.cell < 0 || RowRefs(layout, s.index_ref.cell).empty()) {
+  // With no reference yet (the viewer's first F9) nothing is highlighted; the first Down
+  // goes to the first reference.
+  if (s.index_ref.cell >= 0 && RowRefs(layout, s.index_ref.cell).empty()) {
     s.index_ref = Step(layout, -1, true);
   }
   bool first_search = cross_reference;
@@ -335,7 +337,7 @@ int Index(std::string search, bool cross_reference) {
         search.push_back(static_cast<char>(k));
       }
       BlankStatusRow(1);
-      StatusRow(1, "Search For \"" + search + "\" ", kStatusColour, 2);
+      StatusRow(1, "Search For\"" + search + "\" ", kStatusColour, 2);
       continue;
     }
     if (!search.empty()) {
@@ -344,7 +346,8 @@ int Index(std::string search, bool cross_reference) {
     }
     IndexRef& r = s.index_ref;
     if (k == key::kDown || k == key::kUp) {
-      if (r.cell >= 0) {
+      // Without a reference the position is before the first row.
+      if (r.cell >= 0 || k == key::kDown) {
         const IndexRef next = Step(layout, r.cell, k == key::kDown, r);
         if (next.cell >= 0) r = next;
       }
@@ -418,12 +421,13 @@ int AskNumber(std::string_view prompt) {
   return NumberOf(answer);
 }
 
+// The keys of the viewer, shown as every built-in help window is: with the manual's F1
+// mark in its frame. F1 there reaches the manual hook, which finds the viewer active and
+// returns, so the window simply comes back until another key closes it.
 void ShowCommandsHelp() {
   screen::TextWindow* help = screen::OpenManualCommandsHelp();
   if (help == nullptr) return;
-  screen::SetWindowShown(true, help);
-  screen::RefreshWindow(help);
-  screen::GetKey();
+  screen::ShowContextHelp(help);
   screen::CloseWindow(&help);
 }
 

@@ -398,7 +398,7 @@ TextWindow* OpenWindow(const WindowDefinition& def, std::string_view title) {
   w->shadow_attr = def.shadow_attr;
   w->border = def.border;
   w->title_pos = def.title_pos;
-  const size_t tlen = std::min(title.size(), static_cast<size_t>(kTitleChars));
+  const size_t tlen = std::min(title.size(), static_cast<size_t>(kWindowTitleMax));
   for (size_t i = 0; i < tlen && title[i] != 0; ++i) w->title[i] = title[i];
   w->buffer_size = static_cast<uint16_t>(size);
   w->block = block;

@@ -29,7 +29,10 @@
 
 namespace tarno::screen {
 
+// A window file stores at most 40 title characters; a window built in code may carry a
+// title as wide as the screen.
 inline constexpr int kTitleChars = 40;
+inline constexpr int kWindowTitleMax = 80;
 
 // Border characters, clockwise from the top edge: top edge, top-right corner, right edge,
 // bottom-right corner, bottom edge, bottom-left corner, left edge, top-left corner. A
@@ -59,7 +62,7 @@ struct TextWindow {
   BorderChars border{};
   uint8_t title_pos = 0;
   // The rest lives only in memory.
-  char title[kTitleChars + 1] = {};
+  char title[kWindowTitleMax + 1] = {};
   int16_t view_col = 1;  // the visible part; always inside the buffer rectangle
   int16_t view_row = 1;
   uint8_t view_width = 1;
@@ -112,9 +115,10 @@ inline constexpr int kNullWindow = 1;
 // Creates a hidden window from its definition on top of the stack and returns it, or null
 // (nothing allocated, stack unchanged) when the width is not 1..ScreenCols(), the height
 // not 1..ScreenRows() or memory runs out. A window that would not keep its last column
-// (row) on the screen is put at column (row) 1. The title is cut to 40 characters. The
-// buffer starts as blanks in the fill attribute, the cursor hidden at the view's top-left
-// cell. The program's own windows name their fields:
+// (row) on the screen is put at column (row) 1. The title is cut to 80 characters, and
+// where it is drawn to its frame line less the two corners. The buffer starts as blanks in
+// the fill attribute, the cursor hidden at the view's top-left cell. The program's own
+// windows name their fields:
 //   OpenWindow({.col = 2, .row = 2, .width = 78, .height = 3, .fill_attr = kWhiteOnBlue,
 //               .border_attr = kWhiteOnBlue, .border = kSingleBorder,
 //               .title_pos = kTitleTopCentre}, "Title");

@@ -13,6 +13,8 @@ namespace {
 struct SettingsState {
   SettingsBlock block;
   bool read = false;
+  ViewBlock view;
+  bool view_read = false;
   std::string test_path;
 };
 
@@ -43,7 +45,8 @@ SettingsBlock DecodeSettingsBlock(const uint8_t* bytes) {
   return block;
 }
 
-int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size) {
+int64_t FindMarker(platform::FileHandle handle, int64_t size,
+                   const std::array<uint8_t, kSettingsMarkerBytes>& marker) {
   platform::FileSystem* fs = platform::CurrentFileSystem();
   uint8_t window[kSettingsSearchWindow];
   int64_t start = std::max<int64_t>(0, size - kSettingsSearchWindow);
@@ -57,7 +60,7 @@ int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size) {
     }
     moved = std::min(moved, want);
     for (size_t i = 0; i + kSettingsMarkerBytes <= moved; ++i) {
-      if (std::memcmp(window + i, kSettingsMarker.data(), kSettingsMarkerBytes) == 0) {
+      if (std::memcmp(window + i, marker.data(), kSettingsMarkerBytes) == 0) {
         return start + static_cast<int64_t>(i);
       }
     }
@@ -66,31 +69,103 @@ int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size) {
   }
 }
 
+namespace {
+
+// Reads `length` bytes from where the marker starts in the settings file; false when the
+// file, the marker or the bytes are not there.
+bool ReadMarkedBytes(const std::array<uint8_t, kSettingsMarkerBytes>& marker, uint8_t* bytes,
+                     size_t length) {
+  const std::string path = SettingsPath();
+  if (path.empty()) return false;
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  platform::FileHandle handle = platform::kNoHandle;
+  if (fs->Open(path, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
+    return false;
+  }
+  bool read = false;
+  int64_t size = 0;
+  if (fs->Size(handle, &size) == 0) {
+    const int64_t at = FindMarker(handle, size, marker);
+    size_t moved = 0;
+    int64_t pos = 0;
+    read = at >= 0 && fs->Seek(handle, at, platform::SeekOrigin::kStart, &pos) == 0 &&
+           fs->Read(handle, bytes, length, &moved) == 0 && moved == length;
+  }
+  fs->Close(handle);
+  return read;
+}
+
+// Opens the settings file for reading and writing; a missing one (and its folders) is
+// created holding the built-in block.
+bool OpenSettingsFile(platform::FileHandle* handle) {
+  const std::string path = SettingsPath();
+  if (path.empty()) return false;
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  int rc =
+      fs->Open(path, platform::FileAccess::kReadWrite, platform::FileSharing::kDenyWrite, handle);
+  if (rc == 2 || rc == 3) {
+    if (fs == platform::PosixFileSystem() && !platform::EnsureParentDirectories(path)) return false;
+    if (fs->Create(path, handle) != 0) return false;
+    uint8_t built_in[kSettingsBlockBytes];
+    EncodeSettingsBlock(SettingsBlock{}, built_in);
+    size_t moved = 0;
+    if (fs->Write(*handle, built_in, sizeof built_in, &moved) != 0 || moved != sizeof built_in) {
+      fs->Close(*handle);
+      return false;
+    }
+    rc = 0;
+  }
+  return rc == 0;
+}
+
+}  // namespace
+
 void ReadSettingsBlock() {
   SettingsState& s = State();
   s.read = true;
   s.block = SettingsBlock{};
-  const std::string path = SettingsPath();
-  if (path.empty()) return;
-  platform::FileSystem* fs = platform::CurrentFileSystem();
-  platform::FileHandle handle = platform::kNoHandle;
-  if (fs->Open(path, platform::FileAccess::kRead, platform::FileSharing::kDenyNone, &handle) != 0) {
-    return;
+  uint8_t bytes[kSettingsBlockBytes];
+  if (ReadMarkedBytes(kSettingsMarker, bytes, sizeof bytes)) {
+    const SettingsBlock found = DecodeSettingsBlock(bytes);
+    // A layout count out of range is damage, not a setting: keep the built-in block.
+    if (found.layout_count <= kMaxLayoutCount) s.block = found;
   }
-  int64_t size = 0;
-  if (fs->Size(handle, &size) == 0) {
-    const int64_t at = FindSettingsMarker(handle, size);
-    uint8_t bytes[kSettingsBlockBytes];
-    size_t moved = 0;
-    int64_t pos = 0;
-    if (at >= 0 && fs->Seek(handle, at, platform::SeekOrigin::kStart, &pos) == 0 &&
-        fs->Read(handle, bytes, sizeof bytes, &moved) == 0 && moved == sizeof bytes) {
-      const SettingsBlock found = DecodeSettingsBlock(bytes);
-      // A layout count out of range is damage, not a setting: keep the built-in block.
-      if (found.layout_count <= kMaxLayoutCount) s.block = found;
+}
+
+ViewBlock& ViewSettings() {
+  SettingsState& s = State();
+  if (!s.view_read) {
+    s.view_read = true;
+    s.view = ViewBlock{};
+    uint8_t bytes[kViewBlockBytes];
+    if (ReadMarkedBytes(kViewMarker, bytes, sizeof bytes) && bytes[kSettingsMarkerBytes] == 0 &&
+        bytes[9] <= kMetricUnits) {
+      s.view.units = bytes[9];
     }
   }
-  fs->Close(handle);
+  return s.view;
+}
+
+bool WriteViewBlock(const ViewBlock& block) {
+  platform::FileHandle handle = platform::kNoHandle;
+  if (!OpenSettingsFile(&handle)) return false;
+  platform::FileSystem* fs = platform::CurrentFileSystem();
+  uint8_t bytes[kViewBlockBytes] = {};
+  std::memcpy(bytes, kViewMarker.data(), kSettingsMarkerBytes);
+  bytes[9] = block.units;
+  bool written = false;
+  int64_t size = 0;
+  if (fs->Size(handle, &size) == 0) {
+    int64_t at = FindMarker(handle, size, kViewMarker);
+    if (at < 0) at = size;
+    int64_t pos = 0;
+    size_t moved = 0;
+    written = fs->Seek(handle, at, platform::SeekOrigin::kStart, &pos) == 0 &&
+              fs->Write(handle, bytes, sizeof bytes, &moved) == 0 && moved == sizeof bytes;
+  }
+  if (fs->Close(handle) != 0) written = false;
+  if (written) State().view = block;
+  return written;
 }
 
 SettingsBlock& Settings() {
@@ -101,28 +176,10 @@ SettingsBlock& Settings() {
 bool WriteSettingsBlock(const SettingsBlock& block, size_t length) {
   const auto* marker = reinterpret_cast<const char*>(block.marker.data());
   if (strnlen(marker, block.marker.size()) < 2) return false;
-  const std::string path = SettingsPath();
-  if (path.empty()) return false;
   length = std::min(length, kSettingsBlockBytes);
-
-  platform::FileSystem* fs = platform::CurrentFileSystem();
   platform::FileHandle handle = platform::kNoHandle;
-  int rc =
-      fs->Open(path, platform::FileAccess::kReadWrite, platform::FileSharing::kDenyWrite, &handle);
-  if (rc == 2 || rc == 3) {
-    // No settings file yet: start one holding the built-in block.
-    if (fs == platform::PosixFileSystem() && !platform::EnsureParentDirectories(path)) return false;
-    if (fs->Create(path, &handle) != 0) return false;
-    uint8_t built_in[kSettingsBlockBytes];
-    EncodeSettingsBlock(SettingsBlock{}, built_in);
-    size_t moved = 0;
-    if (fs->Write(handle, built_in, sizeof built_in, &moved) != 0 || moved != sizeof built_in) {
-      fs->Close(handle);
-      return false;
-    }
-    rc = 0;
-  }
-  if (rc != 0) return false;
+  if (!OpenSettingsFile(&handle)) return false;
+  platform::FileSystem* fs = platform::CurrentFileSystem();
 
   bool written = false;
   int64_t size = 0;
@@ -139,11 +196,15 @@ bool WriteSettingsBlock(const SettingsBlock& block, size_t length) {
   return written;
 }
 
+std::string SettingsFileInUse() { return SettingsPath(); }
+
 void SetSettingsFileForTest(std::string path) { State().test_path = std::move(path); }
 
 void ResetSettingsForTest() {
   State().block = SettingsBlock{};
   State().read = false;
+  State().view = ViewBlock{};
+  State().view_read = false;
 }
 
 namespace {

@@ -9,6 +9,16 @@
 //        8     1  0, ending the marker
 //        9     1  menu layout count, 0-3
 //       10     2  screen-saver delay in seconds (0 switches the saver off)
+//
+// The same file keeps the view block, the settings of the windows that show a load's curve,
+// under a marker of its own (the 12-byte block keeps its form, and a file written before
+// the view block existed simply has none). 10 bytes, added at the end of the file when
+// first written:
+//
+//   OFFSET  SIZE  DESCRIPTION
+//        0     8  marker: the byte 148, then "TARNOVU"
+//        8     1  0, ending the marker
+//        9     1  units of the curve windows: 0 as the records store them, 1 metric
 #ifndef TARNO_SUPPORT_SETTINGS_BLOCK_H_
 #define TARNO_SUPPORT_SETTINGS_BLOCK_H_
 
@@ -39,6 +49,16 @@ struct SettingsBlock {
   uint16_t screen_save_delay = kDefaultScreenSaveDelay;
 };
 
+inline constexpr size_t kViewBlockBytes = 10;
+inline constexpr std::array<uint8_t, kSettingsMarkerBytes> kViewMarker = {148, 'T', 'A', 'R',
+                                                                          'N', 'O', 'V', 'U'};
+inline constexpr uint8_t kStoredUnits = 0;
+inline constexpr uint8_t kMetricUnits = 1;
+
+struct ViewBlock {
+  uint8_t units = kStoredUnits;
+};
+
 void EncodeSettingsBlock(const SettingsBlock& block, uint8_t* bytes);
 SettingsBlock DecodeSettingsBlock(const uint8_t* bytes);
 
@@ -55,9 +75,24 @@ void ReadSettingsBlock();
 // or the marker is not found. True when the bytes were written; there is no message.
 bool WriteSettingsBlock(const SettingsBlock& block, size_t length);
 
+// The view block in memory: the first use reads it from the settings file when that holds
+// one whose units are 0 or 1; otherwise units 0.
+ViewBlock& ViewSettings();
+// Writes the view block over its copy in the settings file, or at the end of the file when
+// it has none (a missing file is created holding the built-in settings block first). True
+// when written; there is no message.
+bool WriteViewBlock(const ViewBlock& block);
+
 // Where the marker starts in the open file of `size` bytes, or -1 when it is not there or
-// a read fails.
-int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size);
+// a read fails. The search goes backwards from the end in overlapping windows.
+int64_t FindMarker(platform::FileHandle handle, int64_t size,
+                   const std::array<uint8_t, kSettingsMarkerBytes>& marker);
+inline int64_t FindSettingsMarker(platform::FileHandle handle, int64_t size) {
+  return FindMarker(handle, size, kSettingsMarker);
+}
+
+// The path of the settings file the block is read from and written to.
+std::string SettingsFileInUse();
 
 // The settings file used instead of the standard place, and back to the built-in block
 // (tests). An empty path means the standard place.

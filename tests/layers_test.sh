@@ -11,7 +11,7 @@ root=${1:?usage: layers_test.sh SOURCE_DIR}
 # each other.
 declare -A rank=(
   [platform]=0 [support]=1 [screen]=2 [engine]=3 [fieldedit]=3 [util]=4
-  [ballistics]=5 [menu]=5 [manual]=6 [app]=7
+  [ballistics]=5 [menu]=5 [manual]=6 [admin]=6 [app]=7
 )
 failures=0
 fail() {

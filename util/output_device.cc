@@ -1,9 +1,12 @@
 #include "util/output_device.h"
 
+#include "fieldedit/field_edit.h"
+#include "fieldedit/message_box.h"
 #include "platform/files/devices.h"
 #include "platform/key_event.h"
 #include "platform/video.h"
 #include "screen/case_tables.h"
+#include "screen/choose_box.h"
 #include "screen/keyboard.h"
 #include "screen/text_window.h"
 #include "support/modules.h"
@@ -97,6 +100,38 @@ platform::FileHandle OpenOutput(const std::string& name) {
 
 void CloseOutput(platform::FileHandle handle) {
   if (handle != platform::kNoHandle) platform::CurrentFileSystem()->Close(handle);
+}
+
+bool AcceptOutputName(std::string_view answer) {
+  const std::string bare = support::RemoveBlanks(answer);
+  if (bare != support::TrimRight(answer)) return false;
+  std::string upper = bare;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper != "CON";
+}
+
+bool RunPrintJob(std::string_view banner, const screen::TextWindow* avoid,
+                 const std::function<void(platform::FileHandle)>& print,
+                 const fieldedit::PromptHelp& help) {
+  const std::string answer = fieldedit::PromptBox('C', kOutputNamePrompt, kDefaultOutputName, "12X",
+                                                  kInvalidOutputName, AcceptOutputName, help);
+  if (screen::LastEndingKey() == key::kEsc) return false;
+  const uint16_t delay = fieldedit::ScreenSaveDelay();
+  fieldedit::SetScreenSaveDelay(0);
+  const platform::FileHandle handle = OpenOutput(support::RemoveBlanks(answer));
+  if (handle == platform::kNoHandle) {
+    fieldedit::ErrorMessage(kOutputNotReady);
+  } else {
+    State().status = kOutputOk;
+    screen::ShowBanner(avoid, banner);
+    print(handle);
+    CloseOutput(handle);
+    screen::ShowBanner(nullptr, "");
+  }
+  fieldedit::SetScreenSaveDelay(delay);
+  return handle != platform::kNoHandle;
 }
 
 void ResetOutputForTest() {

@@ -5,10 +5,13 @@
 #ifndef TARNO_UTIL_OUTPUT_DEVICE_H_
 #define TARNO_UTIL_OUTPUT_DEVICE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "fieldedit/prompt_box.h"
 #include "platform/files/file_system.h"
+#include "screen/text_window.h"
 
 namespace tarno::util {
 
@@ -19,6 +22,11 @@ inline constexpr int kOutputRetry = -1;     // only inside WriteOutputLine
 
 inline constexpr char kDeviceFailureText[] = "OutPut Device Failure. [Abort/Retry]";
 inline constexpr char kPauseText[] = "Press <ESC> to Abort or <Enter> to Continue...";
+inline constexpr char kOutputNamePrompt[] = "Enter Output Device or FileName";
+inline constexpr char kDefaultOutputName[] = "PRN";
+inline constexpr char kInvalidOutputName[] =
+    "Invalid File Name!! -- (NB: The 'CON' device is not permitted)";
+inline constexpr char kOutputNotReady[] = "Device not ready for OUTPUT -- Operation Aborted";
 
 int OutputStatus();
 
@@ -37,6 +45,18 @@ void CloseStatusLine();
 // existing file (never created, CON refused). kNoHandle when it cannot be opened.
 platform::FileHandle OpenOutput(const std::string& name);
 void CloseOutput(platform::FileHandle handle);
+
+// The device prompt's check: no leading or inner blanks, and not CON.
+bool AcceptOutputName(std::string_view answer);
+
+// One print run: asks for the output device or file (default PRN, F1 calls help), then,
+// with the screen saver off, opens it, shows the banner away from `avoid`, calls print
+// with the handle and closes it again. An output that cannot be opened gives
+// kOutputNotReady with the error tone. False when nothing was printed (Esc at the prompt,
+// or the output did not open); the caller reads OutputStatus() for a run stopped half-way.
+bool RunPrintJob(std::string_view banner, const screen::TextWindow* avoid,
+                 const std::function<void(platform::FileHandle)>& print,
+                 const fieldedit::PromptHelp& help = {});
 
 void ResetOutputForTest();
 

@@ -381,6 +381,11 @@ class PosixFs final : public FileSystem {
     return kDosOk;
   }
 
+  int ReplaceFile(const std::string& from, const std::string& to) override {
+    if (rename(from.c_str(), to.c_str()) != 0) return RenameError(from, to);
+    return kDosOk;
+  }
+
   bool Exists(const std::string& path) override {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -126,6 +126,14 @@ class FileSystem {
   // Renames a file. As under DOS an existing target is not replaced: that gives 5.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
 
+  // Renames a file over `to`, replacing it when it exists, in one step: an open of `to`
+  // finds the old file or the new one, never neither. The default answers 1 (no such
+  // function).
+  virtual int ReplaceFile(const std::string& from, const std::string& to) {
+    (void)from, (void)to;
+    return 1;
+  }
+
   // True when the path names something that is not a directory.
   virtual bool Exists(const std::string& path) = 0;
 

@@ -21,9 +21,6 @@ constexpr size_t kSgrMax = 32;
 // What moving a block of rows costs beyond its sequences, roughly: the region set and reset
 // and the cursor moves around them.
 constexpr int kScrollOverhead = 16;
-// The smallest terminal that shows the screen rather than the too-small line.
-constexpr int kMinTermCols = 80;
-constexpr int kMinTermRows = 24;
 
 // PC colour numbers are BGR, ANSI ones RGB: bits 0 and 2 change places.
 int SwapRedBlue(int c) { return (c & ~5) | ((c & 1) << 2) | ((c >> 2) & 1); }

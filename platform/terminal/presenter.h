@@ -52,6 +52,10 @@
 
 namespace tarno::platform {
 
+// The smallest terminal that shows the screen rather than the too-small line.
+inline constexpr int kMinTermCols = 80;
+inline constexpr int kMinTermRows = 24;
+
 // One frame to show. `cells` is borrowed for the call only and must hold rows x 80 cells
 // (character byte, attribute byte); rows is clamped to 1..50. A cursor that is hidden
 // (bit 5 of start_line) or placed off the screen is not shown; a shown cursor is a block
@@ -90,6 +94,8 @@ class Presenter {
   int viewport_col() const { return left_; }
   // True when the last Render showed the too-small line instead of the screen.
   bool too_small() const { return too_small_; }
+  // True while the terminal, as last set, is smaller than 80 x 24: Render shows the line.
+  bool terminal_too_small() const { return term_cols_ < kMinTermCols || term_rows_ < kMinTermRows; }
 
   // The line a terminal smaller than 80 x 24 shows, centred on its middle row.
   static std::string TooSmallText(int cols, int rows);

@@ -215,11 +215,15 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error) {
   Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[?1049h\x1b[?7l");
   if (!setup.linux_console)
     Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[>4;1m\x1b[?1036h");
+  if (setup.cursor_colour)
+    Append(State().enter, sizeof State().enter, &State().enter_len, kSetCursorColour);
   if (setup.mouse)
     Append(State().enter, sizeof State().enter, &State().enter_len, "\x1b[?1003h\x1b[?1006h");
 
   if (setup.mouse)
     Append(State().leave, sizeof State().leave, &State().leave_len, "\x1b[?1006l\x1b[?1003l");
+  if (setup.cursor_colour)
+    Append(State().leave, sizeof State().leave, &State().leave_len, kResetCursorColour);
   if (!setup.linux_console) {
     Append(State().leave, sizeof State().leave, &State().leave_len, "\x1b[>4;0m");
     Append(State().leave, sizeof State().leave, &State().leave_len, restore.c_str());
@@ -318,7 +322,8 @@ int TerminalWakeFd() { return State().wake_read; }
 
 bool TerminalSize(int* cols, int* rows) {
   winsize ws{};
-  if (State().fd < 0 || ioctl(State().fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+  if (State().fd < 0 || ioctl(State().fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 ||
+      ws.ws_row == 0) {
     return false;
   }
   *cols = ws.ws_col;

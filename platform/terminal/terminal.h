@@ -12,7 +12,15 @@ namespace tarno::platform {
 struct TerminalSetup {
   bool mouse = false;          // SGR mouse reports with motion
   bool linux_console = false;  // TERM=linux: no modifyOtherKeys, its own cursor-shape reset
+  bool cursor_colour = false;  // kSetCursorColour while the program runs
 };
+
+// The cursor's colour while the program runs (OSC 12): an orange that stands out on the
+// black of the field being edited, on the light grey of the other fields and on the blue
+// form alike, where the terminal's own (often black, or the text colour) vanishes on one of
+// them. Given back with OSC 112, which restores the terminal's configured cursor colour.
+inline constexpr const char kSetCursorColour[] = "\x1b]12;rgb:ff/80/00\x1b\\";
+inline constexpr const char kResetCursorColour[] = "\x1b]112\x1b\\";
 
 // Signals the program has yet to act on, as returned by TakeTerminalSignals.
 inline constexpr uint32_t kSignalHangup = 1;  // SIGTERM or SIGHUP: end the orderly way
@@ -22,8 +30,8 @@ inline constexpr uint32_t kSignalResume = 4;  // SIGCONT: raw mode is back, repa
 // Opens /dev/tty, saves its modes, enters raw mode, asks the terminal (not the Linux console)
 // for its cursor style, cursor blink and meta-key mode, waiting at most kReplyWaitMs, then
 // switches to the alternate screen with autowrap off, asks for modifyOtherKeys and
-// Esc-prefixed meta keys (mode 1036) and mouse reports, and installs the signal handlers.
-// False with a one-line reason when there is no terminal.
+// Esc-prefixed meta keys (mode 1036), the cursor colour and mouse reports, and installs the
+// signal handlers. False with a one-line reason when there is no terminal.
 bool OpenTerminal(const TerminalSetup& setup, std::string* error);
 
 // Makes SIGTERM and SIGHUP end the program the orderly way: they only set
@@ -32,9 +40,9 @@ bool OpenTerminal(const TerminalSetup& setup, std::string* error);
 void InstallHangupSignals();
 
 // Gives the terminal back exactly as it was found: modes, primary screen, visible
-// cursor in the style and blink it had (the default style where the terminal did not say),
-// the meta-key mode, no mouse reports; pending input is drained. Idempotent and safe to call
-// from a signal handler.
+// cursor in the style and blink it had (the default style where the terminal did not say)
+// and in its own colour, the meta-key mode, no mouse reports; pending input is drained. Idempotent
+// and safe to call from a signal handler.
 void RestoreTerminal();
 
 // The terminal's file descriptor, and one that becomes readable when a signal arrives.

@@ -187,8 +187,12 @@ class TerminalFrontEnd : public FrontEnd {
       EndOrderly();  // the terminal is gone: as if it had been closed with a hang-up
     }
     decoder_.Tick(SteadyMs());
+    // While the terminal is too small the operator sees only the notice, not what a key
+    // would act on: keys and mouse reports are dropped (a resize still acts).
+    const bool discard = presenter_.terminal_too_small();
     DecodedInput in;
     while (decoder_.Pop(&in)) {
+      if (discard) continue;
       if (in.kind == DecodedInput::Kind::kKey) {
         keys_.push_back(in.key);
       } else if (options_.mouse) {
@@ -230,6 +234,8 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const TerminalOptions& options, s
   TerminalSetup setup;
   setup.mouse = options.mouse;
   setup.linux_console = options.caps.linux_console;
+  // Not on the Linux console, which has no such sequence, nor in monochrome.
+  setup.cursor_colour = !options.caps.linux_console && options.caps.colors > 2;
   if (!OpenTerminal(setup, error)) return nullptr;
   return std::make_unique<TerminalFrontEnd>(options);
 }

@@ -271,6 +271,12 @@ int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   return base_->Rename(from, to);
 }
 
+int FaultFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  Touch(from);
+  Touch(to);
+  return base_->ReplaceFile(from, to);
+}
+
 bool FaultFileSystem::Exists(const std::string& path) { return base_->Exists(path); }
 
 PathStatus FaultFileSystem::Inspect(const std::string& path) { return base_->Inspect(path); }

@@ -88,6 +88,7 @@ class FaultFileSystem final : public FileSystem {
   int SyncDirectory(const std::string& path) override;
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int ReplaceFile(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;

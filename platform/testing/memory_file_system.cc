@@ -163,6 +163,16 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   return kDosOk;
 }
 
+int MemoryFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return kDosPathNotFound;
+  auto it = files_.find(from);
+  if (it == files_.end()) return kDosFileNotFound;
+  std::shared_ptr<Node> node = std::move(it->second);
+  files_.erase(it);
+  files_[to] = std::move(node);
+  return kDosOk;
+}
+
 bool MemoryFileSystem::Exists(const std::string& path) { return files_.count(path) != 0; }
 
 int MemoryFileSystem::LockFolder(const std::string& path, bool exclusive, FileHandle* handle) {

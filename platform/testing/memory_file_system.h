@@ -47,6 +47,7 @@ class MemoryFileSystem final : public FileSystem {
   int64_t SyncCount() const { return sync_count_; }
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int ReplaceFile(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   int LockRegion(FileHandle handle, int64_t offset, int64_t length) override;
   int UnlockRegion(FileHandle handle, int64_t offset, int64_t length) override;

@@ -7,12 +7,18 @@
 //                            control bytes, a numeric field that is no number, a link that is
 //                            not 0, and an index entry that points past the end of the file
 //   app_files names DIR N... adds a record with a valid load for each name given
+//   app_files loads DIR L... adds a record for each NAME:PEAK,M,CHARGE,DIAM,FRICTION,VEL,X,
+//                            CASELENGTH,SEAT_DEPTH given, its velocities worked out as the
+//                            form's F10 does, whatever the form's checks would say of it
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "ballistics/calculation.h"
 #include "ballistics/file_set.h"
 #include "ballistics/record_layout.h"
 #include "engine/errors.h"
@@ -70,11 +76,36 @@ void AddNamed(const std::string& name) {
   Insert(FileStateOf(1).current_record, BuildIndexKey(1, 1));
 }
 
+// NAME:PEAK,M,... as a record; false when the text has not nine figures after the name.
+bool AddLoad(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  ClearRecordVariables();
+  SetVarText(kVarName, text.substr(0, colon));
+  const int vars[] = {kVarPeak, kVarM,         kVarCharge,    kVarDiam, kVarFriction,
+                      kVarVel,  kVarX,         kVarCaseLength, kVarSeatDepth};
+  size_t at = colon + 1;
+  for (size_t i = 0; i < std::size(vars); ++i) {
+    const size_t end = std::min(text.find(',', at), text.size());
+    if (at > text.size()) return false;
+    std::string figure = text.substr(at, end - at);
+    const size_t width = EmptyVarText(vars[i]).size();
+    if (figure.size() < width) figure.insert(0, width - figure.size(), ' ');
+    SetVarText(vars[i], figure);
+    at = end + 1;
+  }
+  if (at <= text.size()) return false;
+  CalculateVelocities();
+  AppendNewRecord(1);
+  Insert(FileStateOf(1).current_record, BuildIndexKey(1, 1));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: app_files verify|keys|foreign|names DIR [NAME...]\n");
+    std::fprintf(stderr, "usage: app_files verify|keys|foreign|names|loads DIR [NAME...]\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -106,6 +137,10 @@ int main(int argc, char** argv) {
     }
   } else if (what == "names") {
     for (int i = 3; i < argc; ++i) AddNamed(argv[i]);
+  } else if (what == "loads") {
+    for (int i = 3; i < argc; ++i) {
+      if (!AddLoad(argv[i])) std::fprintf(stderr, "app_files: not a load: %s\n", argv[i]);
+    }
   } else if (what == "foreign") {
     AddNamed("GOOD LOAD");
     ValidLoad("BAD\x01\x02NAME\x1B");

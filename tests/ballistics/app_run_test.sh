@@ -6,42 +6,7 @@
 #
 #   app_run_test.sh TARNO APP_FILES GOLDEN_DIR
 set -u
-tarno=$(realpath "$1")
-files=$(realpath "$2")
-golden=$3
-# A path of fixed length: the program line on the screen shows it, masked for the comparison.
-work=$(mktemp -d /tmp/tarno-app.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# run NAME KEYS [CODE]: a run of the program on $work/data that must end with exit code
-# CODE (0); screens into $work/NAME.
-run() {
-  local name=$1 keys=$2 want=${3:-0}
-  printf '%s\n' "$keys" > "$work/$name.keys"
-  (cd "$work/data" && "$tarno" --headless --keys "$work/$name.keys" --screen-out "$work/$name" \
-     --tones-out "$work/$name.tones" "$work/data")
-  local rc=$?
-  [ "$rc" -eq "$want" ] || fail "$name: exit code $rc, expected $want"
-}
-
-# screen RUN NAME: the screen NAME of run RUN against its golden copy.
-screen() {
-  local run=$1 name=$2
-  for ext in txt attr; do
-    local got="$work/$run/$name.$ext" want="$golden/$name.$ext"
-    [ -f "$got" ] || { fail "$run: no screen $name.$ext"; continue; }
-    # The random part of the path, as far as it shows (a window may cover some of it).
-    perl -pi -e 's{(/tmp/tarno-app\.)([A-Za-z0-9]{1,6})}{$1 . ("X" x length($2))}ge' "$got"
-    if [ -n "${TARNO_UPDATE_GOLDEN:-}" ]; then
-      cp "$got" "$want"
-    elif ! cmp -s "$got" "$want"; then
-      fail "$run: screen $name.$ext differs from the golden copy"
-      [ "$ext" = txt ] && diff "$want" "$got" | head -20
-    fi
-  done
-}
+source "$(dirname "$0")/run_lib.sh" app "$@"
 
 verify() {
   "$files" verify "$work/data" --every-record > "$work/verify.out" ||
@@ -167,6 +132,21 @@ grep -q "TARNO1.K1, the index of TARNO1.DAT, is missing" "$work/missing/missing_
   fail "missing: the start-up failure does not name the missing index"
 [ -e "$work/data/TARNO1.K1" ] && fail "missing: an index was created beside the data file"
 
+# A data folder that does not exist: the start-up failure box, its title whole, for 5
+# seconds, then the screen cleared as at any orderly end, with the start-up refusal's exit
+# code 3; nothing is made, no folder, no file and no FTIOERR.OR.
+fresh
+printf '%s\n' '<wait 1> <screen startup_no_folder> <wait 5>' > "$work/nofolder.keys"
+(cd "$work/data" && "$tarno" --headless --keys "$work/nofolder.keys" --screen-out "$work/nofolder" \
+   --tones-out "$work/nofolder.tones" "$work/no/such/folder")
+rc=$?
+[ "$rc" -eq 3 ] || fail "no folder: exit code $rc, not 3"
+screen nofolder startup_no_folder
+grep -q " 897 500" "$work/nofolder.tones" || fail "no folder: no error tone"
+if grep -q '[^ ]' "$work/nofolder/final.txt"; then fail "no folder: the last screen is not cleared"; fi
+[ -e "$work/no" ] && fail "no folder: something was made on the way to it"
+[ -z "$(ls -A "$work/data")" ] || fail "no folder: files were left in the current folder: $(ls -A "$work/data")"
+
 # SIGTERM while the program waits closes the files the orderly way as well.
 fresh
 waits=$(for _ in $(seq 1 30); do printf '<wait 86400> '; done)
@@ -181,8 +161,4 @@ rc=$?
 keys_are term "TERM"
 verify term
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "app runs: all as expected"
+finish "app runs"

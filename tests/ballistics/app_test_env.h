@@ -39,29 +39,9 @@
 #include "support/strings.h"
 #include "tests/app/test_env.h"
 #include "tests/ballistics/form_files.h"
+#include "tests/ballistics/reset_everything.h"
 
 namespace tarno::ballistics {
-
-inline void ResetEverything() {
-  app::ResetProcess();
-  screen::ResetWindowsForTest();
-  screen::ResetVideoSetupForTest();
-  screen::ResetCursorForTest();
-  screen::ResetChooseBoxForTest();
-  screen::ResetContextHelpForTest();
-  screen::ResetFieldAttributesForTest();
-  support::SetHeapLimitForTest(0);
-  support::ResetExitKeySetForTest();
-  support::ResetDatesForTest();
-  support::ResetSettingsForTest();
-  support::SetSettingsFileForTest("/nonexistent/tarno-test-settings");
-  fieldedit::ResetFieldEditForTest();
-  fieldedit::ResetLineEditorForTest();
-  fieldedit::ResetPicturesForTest();
-  fieldedit::ResetCharacterChartForTest();
-  engine::ResetEngineForTest();
-  support::ResetAllModulesForTest();
-}
 
 // A fixture with every module up, the files in memory and the form windows loaded.
 class AppTest : public ::testing::Test {

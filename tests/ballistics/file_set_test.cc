@@ -193,6 +193,33 @@ TEST_F(FileSetTest, FilesThatDoNotBelongTogetherAreRefusedNamingTheFileAndNothin
   }
 }
 
+// A file of the set that cannot be made (a folder this program may not write in) is the
+// start-up failure, never the engine's fatal path: nothing latched, no report, no data
+// file, and the box keeps its standard text; the set is made once the folder takes it.
+TEST_F(FileSetTest, AFileThatCannotBeCreatedIsAFailureNotAFatalStop) {
+  platform::FaultFileSystem fault(&fs_);
+  platform::SetFileSystem(&fault);
+  for (const char* refused : {"TARNO1.K1", "TARNO1.DAT"}) {
+    SCOPED_TRACE(refused);
+    fault.ClearFaults();
+    fault.FailOpenOf(refused, platform::kDosAccessDenied);
+    OpenFileSet();
+    EXPECT_FALSE(FilesOpen());
+    EXPECT_EQ(engine::EngineErrorLatched(), 0);
+    EXPECT_EQ(FileSetRefusal(), "");
+    for (const char* name : {"TARNO1.DAT", engine::kErrorLogName}) {
+      EXPECT_FALSE(fs_.Exists(name)) << name;
+    }
+    EXPECT_EQ(FileStateOf(1).data, nullptr);
+    EXPECT_EQ(FileStateOf(1).indexes[0], nullptr);
+  }
+  fault.ClearFaults();
+  OpenFileSet();
+  EXPECT_TRUE(FilesOpen()) << "made once the folder takes it";
+  CloseFileSet();
+  platform::SetFileSystem(&fs_);
+}
+
 TEST_F(FileSetTest, ADataFileThatNeverGotItsStatusRecordIsCreatedAgain) {
   // As a program stopped in the middle of creating the set leaves it: the indexes made,
   // the data file created but not yet written.

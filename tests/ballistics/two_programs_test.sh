@@ -41,6 +41,8 @@ rc=$?
 grep -q "Cannot Open or Create All" "$work/second/refused.txt" &&
   grep -q "The files are in use by another program" "$work/second/refused.txt" ||
   fail "second: no start-up failure message naming the files in use"
+grep -q "Check if Any Files Are Missing" "$work/second/refused.txt" &&
+  fail "second: the box sends the operator looking for a missing file"
 [ -e "$work/data/FTIOERR.OR" ] && fail "second: a report was written"
 grep -q " 897 500" "$work/second.tones" || fail "second: no error tone"
 after=$(snapshot)

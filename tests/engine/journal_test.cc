@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -453,14 +455,14 @@ TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
   }
 }
 
-// A journal of the earlier one-commit format is recovered as a log of that commit; a
-// damaged one is discarded with its report.
-TEST_F(JournalTest, AJournalOfTheEarlierFormatIsRecovered) {
+// A journal of one commit (the format before the log) is recovered as a log of that commit;
+// a damaged one is discarded with its report.
+TEST_F(JournalTest, AJournalOfOneCommitIsRecovered) {
   Build(5);
   const std::string k002 = RecordSet::Record("K002", "former");
   const JournalCommit commit =
       CommitFor(9, {{"SET.DAT", 2 * kSetRecordSize, {k002.begin(), k002.end()}}});
-  const std::string former = EncodeFormerJournal(commit);
+  const std::string former = EncodeOneCommitJournal(commit);
   std::string damaged = former;
   damaged[30] ^= 1;
   fs_.SetContents(kJournalName, damaged);
@@ -631,6 +633,97 @@ TEST_F(JournalTest, SharedModeWritesThroughWithoutAJournal) {
   set.Close();
   SetEngineMultiUser(false);
   EXPECT_EQ(Reopened().at("SHARED"), "at once");
+}
+
+// The bytes of a journal of the previous format, from its documented layout: the header of
+// 24 bytes (magic ending 0x01, sequence, region count, total length), the regions, the
+// CRC-32.
+std::string OldJournalBytes(uint32_t sequence, const std::vector<JournalRegion>& regions) {
+  std::string out(kOldJournalMagic, kOldJournalMagic + sizeof kOldJournalMagic);
+  auto put = [&out](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(sequence, 4);
+  put(regions.size(), 4);
+  put(0, 8);  // the length, filled in below
+  for (const JournalRegion& r : regions) {
+    out.push_back(static_cast<char>(r.name.size()));
+    out += r.name;
+    put(static_cast<uint64_t>(r.offset), 8);
+    put(r.bytes.size(), 4);
+    out.append(r.bytes.begin(), r.bytes.end());
+  }
+  const uint64_t total = out.size() + kJournalChecksumSize;
+  for (int i = 0; i < 8; ++i) out[16 + i] = static_cast<char>(total >> (8 * i));
+  put(Crc32(reinterpret_cast<const uint8_t*>(out.data()), out.size()), 4);
+  return out;
+}
+
+// A crash of the previous version (tests/golden/engine/old_journal_crash: its program killed
+// at the second sync of an add, the data record written in place, its key not): the journal
+// of the previous format is applied as that version applied it and reported as recovered; a
+// damaged one, or one naming a record far past its file, is discarded as before.
+TEST_F(JournalTest, AJournalOfThePreviousFormatIsAppliedOrDiscardedAsBefore) {
+  auto fixture = [](const std::string& name) {
+    std::ifstream in(std::string(TARNO_GOLDEN_DIR) + "/old_journal_crash/" + name,
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string data = fixture("TARNO1.DAT");
+  const std::string index = fixture("TARNO1.K1");
+  const std::string journal = fixture(kJournalName);
+  ASSERT_EQ(journal.compare(0, 8, std::string(kOldJournalMagic, kOldJournalMagic + 8)), 0);
+  constexpr int64_t kRecord = 269;
+  JournalRegion far;
+  far.name = "TARNO1.DAT";
+  far.offset = kRecord * (int64_t{1} << 20);
+  far.bytes.assign(kRecord, 0);
+  std::string flipped = journal;
+  flipped[40] = static_cast<char>(flipped[40] ^ 0x01);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* report;  // the report's first words and a part of its reason
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"whole", journal, "Database journal recovered at ",
+       "journal of the previous format applied: commit 1, 3 regions"},
+      {"cut short", journal.substr(0, journal.size() - 9), "Database journal discarded at ",
+       "gives its length"},
+      {"a wrong checksum", flipped, "Database journal discarded at ", "checksum does not hold"},
+      {"a region far past the file", OldJournalBytes(2, {far}), "Database journal discarded at ",
+       "lies past the end of TARNO1.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.SetContents("TARNO1.DAT", data);
+    fs_.SetContents("TARNO1.K1", index);
+    fs_.SetContents(kJournalName, c.bytes);
+    FreshEngine();
+    const JournalRecovery r = RecoverJournal("TARNO1.DAT");
+    const bool applied = std::string(c.report).find("recovered") != std::string::npos;
+    EXPECT_EQ(r.outcome, applied ? JournalRecovery::Outcome::kApplied
+                                 : JournalRecovery::Outcome::kDiscarded);
+    EXPECT_EQ(Bytes(kJournalName), "");
+    const std::string report = Bytes(kErrorLogName);
+    EXPECT_EQ(report.rfind(c.report, 0), 0u) << report;
+    EXPECT_NE(report.find(c.reason), std::string::npos) << report;
+    if (!applied) {
+      EXPECT_EQ(Bytes("TARNO1.DAT"), data);
+      EXPECT_EQ(Bytes("TARNO1.K1"), index);
+      continue;
+    }
+    VerifyOptions o;
+    o.data_name = "TARNO1.DAT";
+    o.data_record_size = kRecord;
+    o.index_name = "TARNO1.K1";
+    o.key_length = 20;
+    o.every_record_indexed = true;
+    const VerifyResult v = VerifyFiles(o);
+    EXPECT_TRUE(v.Ok()) << v.Report();
+    EXPECT_NE(Bytes("TARNO1.K1").find("LOAD2"), std::string::npos) << "the add's key";
+  }
 }
 
 TEST_F(JournalTest, EncodeAndDecodeAgree) {

@@ -45,10 +45,10 @@ TEST(PrintableLineTest, EscapesRemovedAndControlsBlank) {
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableLine(c.line), c.printed) << c.line;
   for (const char* refused : {"CON", "con", " PRN", "PR N"}) {
-    EXPECT_FALSE(AcceptOutputName(refused)) << refused;
+    EXPECT_FALSE(util::AcceptOutputName(refused)) << refused;
   }
   for (const char* accepted : {"LPT1", "PRN         ", "out.txt", "CON:"}) {
-    EXPECT_TRUE(AcceptOutputName(accepted)) << accepted;
+    EXPECT_TRUE(util::AcceptOutputName(accepted)) << accepted;
   }
 }
 

@@ -42,7 +42,7 @@ wait_for "Page +3, \[$pages\]" || fail "the overview's third entry did not lead 
 tm send-keys -t t F9
 wait_for "«A»" || fail "the index did not come up"
 tm send-keys -t t s c r
-wait_for 'Search For "SCR"' || fail "typing in the index did not search"
+wait_for 'Search For"SCR" ' || fail "typing in the index did not search"
 tm send-keys -t t Enter
 wait_for "THE SCREEN SAVER" || fail "the index did not lead to the screen saver's page"
 tm send-keys -t t Escape

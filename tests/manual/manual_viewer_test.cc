@@ -209,22 +209,26 @@ TEST_F(ViewerTest, IndexSearchTabAndReferences) {
     int page;
   };
   const std::vector<Case> cases = {
-      {"<F9> <Enter>", 1},
-      {"<F9> <Right> <Enter>", 2},
-      {"<F9> <Right> <Right> <Enter>", 2},  // the entry's last number
-      {"<F9> <Down> <Enter>", 4},
-      {"<F9> <Down> <Left> <Enter>", 4},
+      // The first F9 highlights nothing: Enter, Up, Left, Right and Tab choose nothing and
+      // the page stays; the first Down goes to the first reference.
+      {"<PgDn> <PgDn> <F9> <Enter>", 3},
+      {"<PgDn> <PgDn> <F9> <Up> <Right> <Left> <Tab> <Enter>", 3},
+      {"<PgDn> <PgDn> <F9> <Down> <Enter>", 1},
+      {"<F9> <Down> <Right> <Enter>", 2},
+      {"<F9> <Down> <Right> <Right> <Enter>", 2},  // the entry's last number
+      {"<F9> <Down> <Down> <Enter>", 4},
+      {"<F9> <Down> <Down> <Left> <Enter>", 4},
+      {"<F9> <Down> <Up> <Enter>", 1},
       {"<F9> \"P\" \"R\" <Enter>", 6},  // the first entry not below PR
       {"<F9> \"PR\" <BS> <Enter>", 1},  // P again
       {"<F9> \"Q\" <Enter>", 9},
       {"<F9> \"Y\" <Enter>", 10},
       {"<F9> \"PR\" <Right> <Right> <Enter>", 8},
-      {"<F9> <Down> <Esc>", 1},
-      {"<F9> <Down> <Down> <Down> <Down> <Down> <Down> <Enter>", 10},
-      {"<F9> <Up> <Enter>", 1},
-      {"<F9> <Tab> <Enter>", 10},               // the right column is empty: the left column's last
-      {"<F9> <Down> <Enter> <F9> <Enter>", 4},  // the position survives a selection
-      {"<F9> <Down> <Enter> <F9> <Down> <Esc> <F9> <Enter>", 4},
+      {"<F9> <Down> <Down> <Esc>", 1},
+      {"<F9> <Down*7> <Enter>", 10},
+      {"<F9> <Down> <Tab> <Enter>", 10},  // the right column is empty: the left column's last
+      {"<F9> <Down*2> <Enter> <F9> <Enter>", 4},  // the position survives a selection
+      {"<F9> <Down*2> <Enter> <F9> <Down> <Esc> <F9> <Enter>", 4},
   };
   for (const Case& c : cases) {
     ResetManualForTest();
@@ -243,10 +247,8 @@ TEST_F(ViewerTest, IndexEntryWhoseNumbersAreAllOnTheNextRow) {
     int page;
   };
   const std::vector<Case> cases = {
-      {"<F9> <Down> <Enter>", 2},
-      {"<F9> <Down> <Down> <Enter>", 3},
-      {"<F9> <Down> <Down> <Up> <Enter>", 2},
-      {"<F9> <Down> <Up> <Enter>", 1},
+      {"<F9> <Down*2> <Enter>", 2},      {"<F9> <Down*3> <Enter>", 3},
+      {"<F9> <Down*3> <Up> <Enter>", 2}, {"<F9> <Down*2> <Up> <Enter>", 1},
       {"<F9> \"N\" <Enter>", 2},
   };
   for (const Case& c : cases) {
@@ -278,8 +280,11 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
       " <screen index_continued> <Enter> <Esc>");
   testing_golden::ExpectGolden(scratch_, "index_first");
   testing_golden::ExpectGolden(scratch_, "index_search_pr");
-  EXPECT_NE(DumpRow(scratch_, "index_search_p", 23).find("Search For \"P\""), std::string::npos);
-  EXPECT_NE(DumpRow(scratch_, "index_search_pr", 23).find("Search For \"PR\""), std::string::npos);
+  // The text, a quote, the search, a quote and a blank: no blank before the quote.
+  EXPECT_NE(DumpRow(scratch_, "index_search_p", 23).find("\u2502 Search For\"P\" "),
+            std::string::npos);
+  EXPECT_NE(DumpRow(scratch_, "index_search_pr", 23).find("\u2502 Search For\"PR\" "),
+            std::string::npos);
   EXPECT_EQ(testing_golden::ReadWhole(scratch_ + "/index_search_back.attr"),
             testing_golden::ReadWhole(scratch_ + "/index_search_p.attr"));
   testing_golden::ExpectGolden(scratch_, "index_continued");
@@ -290,8 +295,8 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
   };
   const std::vector<Case> cases = {
       {"<F9> \"Z\" <Right> <Right> <Left> <Enter>", 12},  // back across the two rows
-      {"<F9> <Tab> <Enter>", 2},                          // right column, then up into the left
-      {"<F9> <Tab> <Tab> <Enter>", 3},
+      {"<F9> <Down> <Tab> <Enter>", 2},                   // right column, then up into the left
+      {"<F9> <Down> <Tab> <Tab> <Enter>", 3},
       {"<F9> <PgDn> <PgDn> <PgDn> <PgDn> <PgUp> <PgUp> <PgUp> <PgUp> <Enter>", 1},
       {"<F9> <PgDn> <PgDn> <PgDn> <PgDn> \"ZE\" <Enter>", 11},  // from the last screen
       {"<F9> \"ZE\" <Enter>", 11},                              // and onwards from the first
@@ -303,15 +308,25 @@ TEST_F(ViewerTest, IndexScreensSearchAndStatus) {
   }
 }
 
+// The commands help is shown as every built-in help window is, with the manual's F1 mark
+// in its frame; F1 there finds the viewer already running, so the window simply comes
+// back. The first F9 highlights nothing; Down goes to the index's first reference.
 TEST_F(ViewerTest, CommandsHelpAndShippedManual) {
   ASSERT_TRUE(Install(ShippedManual()));
+  screen::SetManualHook(ShowManual);
   View(
-      "<F1> <screen commands_help> <Esc> <screen shipped_1> <F8> <screen shipped_overview> <Esc>"
-      " <F9> <screen shipped_index> <Esc> <Esc>");
+      "<F1> <screen commands_help> <F1> <screen commands_help_again> <Esc> <screen shipped_1>"
+      " <F8> <screen shipped_overview> <Esc> <F9> <screen shipped_index> <Down>"
+      " <screen shipped_index_down> <Esc> <Esc>");
   testing_golden::ExpectGolden(scratch_, "commands_help");
+  for (const char* ext : {".txt", ".attr"}) {
+    EXPECT_EQ(testing_golden::ReadWhole(scratch_ + "/commands_help_again" + ext),
+              testing_golden::ReadWhole(scratch_ + "/commands_help" + ext));
+  }
   testing_golden::ExpectGolden(scratch_, "shipped_1");
   testing_golden::ExpectGolden(scratch_, "shipped_overview");
   testing_golden::ExpectGolden(scratch_, "shipped_index");
+  testing_golden::ExpectGolden(scratch_, "shipped_index_down");
 }
 
 // A form field's help window, as the form shows it on F1: F1 there opens the manual, and

@@ -23,7 +23,7 @@ for rows in 25 24; do
   echo "$pane" | grep -q "Browse↓ Records↓ Find  Options↓ Quit" || fail "no menu bar: $pane"
   echo "$pane" | grep -q "Load Calculation" || fail "no form"
   echo "$pane" | grep -q "Seating depth" || fail "the form's last input label is hidden"
-  echo "$pane" | grep -q "F1 Help   Alt-X Quit" || fail "no footer band"
+  echo "$pane" | grep -q "Ins Add  Alt-S Find  F1 Help  Alt-X Quit" || fail "no footer band"
   echo "$pane" | grep -q '╚═' || fail "the form's bottom frame is hidden"
   tm send-keys -t t Enter
   wait_for "Next record      Ctrl-Right" || fail "Enter on Browse should open its pull-down"

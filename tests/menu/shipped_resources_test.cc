@@ -1,17 +1,21 @@
 // The shipped TARNO.MEN, TARNO.FTW, TARNO.FTH and TARNO.MAN: each source compiles and
 // round-trips exactly, and the content keeps the promises the program relies on: labels
-// never on a field's cells, help windows 1-10, the root bar reaching every record
-// procedure with help for every item, status positions that survive the load checks, and nothing
-// but the desktop on row 1 or over a field (header, footer, menu bar, key legend).
+// never on a field's cells, help windows 1-16, the root bar reaching every record
+// procedure and curve window with help for every item, a sub-menu beside its pull-down,
+// status positions that survive the load checks, and nothing but the desktop on row 1 or
+// over a field (header, footer, menu bar, key legend).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ballistics/record_layout.h"
 #include "manual/manual_source.h"
 #include "menu/menu_file.h"
 #include "menu/menu_source.h"
@@ -183,18 +187,21 @@ TEST_F(ShippedResourcesTest, NothingCoversRowOneOrAField) {
   EXPECT_EQ(fth_.desktop_fill_attr, men_.desktop_fill_attr);
 }
 
+// Help 1 ... 10 are the form's fields' and stand clear of their field; 11 ... 16 are the
+// curve windows'.
 TEST_F(ShippedResourcesTest, HelpWindowsOneToTenStandClearOfTheirField) {
   std::set<int> numbers;
   const std::vector<Field> fields = FormFields();
   for (const screen::WindowSpec& w : fth_.windows) {
     numbers.insert(w.def.number);
     ASSERT_GE(w.def.number, 1);
-    ASSERT_LE(w.def.number, 10);
+    ASSERT_LE(w.def.number, 16);
     EXPECT_FALSE(w.items.empty());
+    if (w.def.number > 10) continue;
     EXPECT_FALSE(Outer(w.def).Overlaps(FieldRect(fields[w.def.number - 1])))
         << "help " << int{w.def.number} << " covers " << fields[w.def.number - 1].name;
   }
-  EXPECT_EQ(numbers.size(), 10u);
+  EXPECT_EQ(numbers.size(), 16u);
 }
 
 TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
@@ -220,12 +227,18 @@ TEST_F(ShippedResourcesTest, RootBarReachesEveryProcedureWithHelpForEveryItem) {
       if (item.type == kItemQuit) quit = quit || item.prompt[item.letter_pos - 1] == 'Q';
       if (item.type == kItemMenu) {
         for (const MenuSpec& sub : men_.menus) {
-          if (sub.def.number == std::stoi(item.parameter)) todo.push_back(&sub);
+          if (sub.def.number != std::stoi(item.parameter)) continue;
+          todo.push_back(&sub);
+          // A pull-down opened from a pull-down stands beside it, leaving its items in sight.
+          if (m->orientation == 0) {
+            EXPECT_FALSE(Outer(sub.def).Overlaps(Outer(m->def))) << item.prompt;
+          }
         }
       }
     }
   }
-  EXPECT_EQ(procedures, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13}));
+  EXPECT_EQ(procedures,
+            (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20, 21, 22, 23, 24, 25}));
   EXPECT_TRUE(quit);
   EXPECT_EQ(visited.size(), men_.menus.size());  // no menu is out of reach
 }
@@ -250,6 +263,99 @@ TEST_F(ShippedResourcesTest, StatusPositionsSurviveTheLoadChecks) {
   EXPECT_LE(set_.header->col + set_.date_pos.col - 1 + 30 - 1, set_.clock_pos.col - 1);
   EXPECT_LE(set_.clock_pos.col + 11 - 1, 80);
   EXPECT_LE(set_.lock_keys_pos.col + 15 - 1, 80);
+}
+
+// A field's usual range as a text gives it: "20.0 to 70.0" read as its two ends.
+struct Range {
+  std::string low, high;
+  bool operator==(const Range&) const = default;
+};
+
+// The places of a numeric picture such as "3#.1#": whole digits and decimals.
+std::pair<int, int> PicturePlaces(std::string_view picture) {
+  const size_t point = picture.find('.');
+  const int whole = std::stoi(std::string(picture.substr(0, picture.find('#'))));
+  return {whole,
+          point == std::string_view::npos ? 0 : std::stoi(std::string(picture.substr(point + 1)))};
+}
+
+int Decimals(const std::string& number) {
+  const size_t point = number.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+}
+
+// What the help window of each input field and the manual's table of the fields say of
+// its usual range agree, the range is one the field's picture can hold, written with its
+// decimals, and the table's places are the picture's.
+TEST_F(ShippedResourcesTest, HelpAndManualGiveEveryFieldTheSameUsualRange) {
+  const char* fields[] = {"PEAK", "M", "CHARGE",     "DIAM",      "FRICTION",
+                          "VEL",  "X", "CASELENGTH", "SEAT_DEPTH"};
+  const std::regex range("([0-9.]+) to ([0-9.]+)");
+  const std::regex places(" (#+(\\.#+)?) ");
+  std::istringstream manual(ReadSource("tarno.man.txt"));
+  std::vector<std::string> manual_lines;
+  for (std::string line; std::getline(manual, line);) manual_lines.push_back(line);
+  ballistics::BuildGlobalVarTable();
+  for (int k = 2; k <= 10; ++k) {
+    const std::string field = fields[k - 2];
+    SCOPED_TRACE(field);
+    std::string help;
+    for (const screen::WindowSpec& w : fth_.windows) {
+      if (w.def.number != k) continue;
+      for (const screen::TextItem& item : w.items) help += item.text + " ";
+    }
+    std::smatch m;
+    const std::regex usual("Usual range ([0-9.]+) to ([0-9.]+)");
+    ASSERT_TRUE(std::regex_search(help, m, usual)) << help;
+    const Range from_help{m[1], m[2]};
+    const auto [whole, decimals] =
+        PicturePlaces(ballistics::VarEntry(ballistics::FindVar(field)).picture);
+    int rows = 0;
+    Range from_manual;
+    for (const std::string& line : manual_lines) {
+      if (line.rfind("  " + field + " ", 0) != 0) continue;
+      ++rows;
+      ASSERT_TRUE(std::regex_search(line, m, range)) << line;
+      from_manual = {m[1], m[2]};
+      ASSERT_TRUE(std::regex_search(line, m, places)) << line;
+      EXPECT_EQ(m[1].str(), std::string(whole, '#') +
+                                (decimals > 0 ? "." + std::string(decimals, '#') : ""))
+          << "the manual's places against the picture";
+    }
+    ASSERT_EQ(rows, 1) << "the manual's table has one row for the field";
+    EXPECT_EQ(from_help, from_manual)
+        << "help " << from_help.low << " to " << from_help.high << ", manual " << from_manual.low
+        << " to " << from_manual.high;
+    for (const std::string& end : {from_help.low, from_help.high}) {
+      EXPECT_EQ(Decimals(end), decimals) << end;
+      EXPECT_LE(static_cast<int>(end.find('.') == std::string::npos ? end.size() : end.find('.')),
+                whole)
+          << end;
+    }
+    EXPECT_LT(std::stod(from_help.low), std::stod(from_help.high));
+  }
+}
+
+// Every index entry of the manual lists its pages in ascending order.
+TEST_F(ShippedResourcesTest, ManualIndexListsEachTopicsPagesInOrder) {
+  std::string bytes, text, error;
+  ASSERT_TRUE(
+      manual::CompileManualSource(ReadSource("tarno.man.txt"), "tarno.man.txt", &bytes, &error))
+      << error;
+  ASSERT_TRUE(manual::DecompileManual(bytes, &text, &error)) << error;
+  std::istringstream lines(text);
+  int entries = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".index ", 0) != 0) continue;
+    ++entries;
+    std::vector<int> pages;
+    for (size_t comma = line.find(','); comma != std::string::npos;
+         comma = line.find(',', comma + 1)) {
+      pages.push_back(std::atoi(line.c_str() + comma + 1));
+    }
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end())) << line;
+  }
+  EXPECT_GT(entries, 0);
 }
 
 }  // namespace

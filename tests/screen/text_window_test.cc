@@ -224,12 +224,20 @@ TEST_F(ScreenWindows, TitlesInEveryPosition) {
   }
 }
 
-TEST_F(ScreenWindows, LongTitleIsCutToFortyCharacters) {
+// A title built in code is not held to the 40 characters of a window file: it is drawn
+// whole as long as the frame line has room for it, and only then cut at the frame.
+TEST_F(ScreenWindows, LongTitlesAreCutOnlyByTheirFrameLine) {
   const std::string title(60, 'T');
   TextWindow* w = Framed(2, 5, 70, 3, 0, 0, title.c_str());
-  EXPECT_EQ(std::string(w->title), std::string(40, 'T'));
+  EXPECT_EQ(std::string(w->title), title);
   SetWindowShown(true, w);
-  EXPECT_EQ(Line(1, 4, 72, false), Edge(TL, H, TR, 72, std::string(40, 'T'), 1));
+  EXPECT_EQ(Line(1, 4, 72, false), Edge(TL, H, TR, 72, title, 1));
+  CloseWindow(&w);
+  const std::string longest(90, 'L');
+  w = Framed(2, 5, 78, 3, 0, 0, longest.c_str());
+  EXPECT_EQ(std::string(w->title), std::string(80, 'L')) << "kept up to an 80-column frame's room";
+  SetWindowShown(true, w);
+  EXPECT_EQ(Line(1, 4, 80, false), Edge(TL, H, TR, 80, std::string(78, 'L'), 1));
 }
 
 // With the restore switch off, the frame and the view go blank in attribute 15 and the

@@ -15,12 +15,16 @@
 namespace tarno::support {
 namespace {
 
-std::string BlockBytes(uint8_t layout, uint16_t delay) {
+SettingsBlock Block(uint8_t layout, uint16_t delay) {
   SettingsBlock b;
   b.layout_count = layout;
   b.screen_save_delay = delay;
+  return b;
+}
+
+std::string BlockBytes(uint8_t layout, uint16_t delay) {
   std::string out(kSettingsBlockBytes, '\0');
-  EncodeSettingsBlock(b, reinterpret_cast<uint8_t*>(out.data()));
+  EncodeSettingsBlock(Block(layout, delay), reinterpret_cast<uint8_t*>(out.data()));
   return out;
 }
 
@@ -139,6 +143,43 @@ TEST_F(SettingsBlockTest, DamagedOrCutBlocksGiveTheBuiltInValues) {
     EXPECT_EQ(Settings().layout_count, 0);
     EXPECT_EQ(Settings().screen_save_delay, kDefaultScreenSaveDelay);
   }
+}
+
+TEST_F(SettingsBlockTest, ViewBlockSitsBesideTheSettingsBlockWithoutChangingIt) {
+  const std::string view_metric = std::string(
+      "\x94"
+      "TARNOVU\0\x01",
+      10);
+  // No file: the settings block is made first, the view block after it.
+  EXPECT_EQ(ViewSettings().units, kStoredUnits);
+  ASSERT_TRUE(WriteViewBlock({kMetricUnits}));
+  EXPECT_EQ(fs_.Contents("settings"), BlockBytes(0, kDefaultScreenSaveDelay) + view_metric);
+  ResetSettingsForTest();
+  EXPECT_EQ(ViewSettings().units, kMetricUnits);
+  EXPECT_EQ(Settings().screen_save_delay, kDefaultScreenSaveDelay);
+
+  // A file from before the view block: the 12 bytes stay, the view block is added; the
+  // settings block is still written in place, and the view block over its own copy.
+  const std::string old = Junk(30, 4) + BlockBytes(2, 90);
+  fs_.SetContents("settings", old);
+  ResetSettingsForTest();
+  EXPECT_EQ(ViewSettings().units, kStoredUnits);
+  ASSERT_TRUE(WriteViewBlock({kMetricUnits}));
+  EXPECT_EQ(fs_.Contents("settings"), old + view_metric);
+  ASSERT_TRUE(WriteSettingsBlock(Block(3, 91), kSettingsBlockBytes));
+  ASSERT_TRUE(WriteViewBlock({kStoredUnits}));
+  std::string view_stored = view_metric;
+  view_stored[9] = 0;
+  EXPECT_EQ(fs_.Contents("settings"), Junk(30, 4) + BlockBytes(3, 91) + view_stored);
+  ResetSettingsForTest();
+  EXPECT_EQ(Settings().layout_count, 3);
+
+  // Units out of range are damage: as stored.
+  std::string damaged = view_metric;
+  damaged[9] = 7;
+  fs_.SetContents("settings", BlockBytes(0, 150) + damaged);
+  ResetSettingsForTest();
+  EXPECT_EQ(ViewSettings().units, kStoredUnits);
 }
 
 TEST_F(SettingsBlockTest, CreatesTheFolderOnARealDisk) {
