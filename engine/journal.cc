@@ -62,8 +62,8 @@ JournalState& State() {
 constexpr size_t kOneCommitHeaderSize = 28;
 // The size of the pieces a commit is written in and a checkpoint reads the log in.
 constexpr size_t kChunk = size_t{1} << 20;
-// How much a log grows by at once.
-constexpr int64_t kLogGrowth = int64_t{1} << 20;
+// How much a log grows by at once: a few dozen commands' worth.
+constexpr int64_t kLogGrowth = int64_t{64} << 10;
 
 platform::FileSystem* Fs() { return platform::CurrentFileSystem(); }
 
@@ -889,18 +889,22 @@ int LogRead(platform::FileHandle h, int64_t offset, void* bytes, size_t n) {
 // A log that must grow grows by kLogGrowth at once, zeros after the bytes (in the same
 // write), so that most commits write over bytes already there: the sync of a file that
 // grows costs a metadata commit of the file system as well. Zeros after the last commit end
-// the log. On a disk without room for the zeros the bytes alone are written.
+// the log. On a disk without room for the zeros they are cut off again and the bytes alone
+// are written.
 int AppendToLog(RedoLog& log, std::vector<uint8_t>* bytes) {
   if (bytes->empty()) return 0;
   const auto n = static_cast<int64_t>(bytes->size());
   if (log.write_end + n > kMaxJournalSize) return kErrDiskWrite;
   int rc = platform::kDosDiskFull;
   if (log.write_end + n > log.length) {
-    const int64_t end = std::min(kMaxJournalSize, std::max(log.write_end + n, log.length + kLogGrowth));
+    const int64_t end =
+        std::min(kMaxJournalSize, std::max(log.write_end + n, log.length + kLogGrowth));
     bytes->resize(static_cast<size_t>(end - log.write_end), 0);
     rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
     if (rc == 0) log.length = end;
     bytes->resize(static_cast<size_t>(n));
+    // What the zeros took of the disk is given back before the bytes alone are tried.
+    if (rc == platform::kDosDiskFull) Fs()->Truncate(log.handle, log.length);
   }
   if (rc == platform::kDosDiskFull) {
     rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
