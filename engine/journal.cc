@@ -269,9 +269,7 @@ struct CommitHead {
   std::vector<JournalFile> files;
 };
 
-// A region as a commit holds it, handed over as its images block is read.
-using RegionSink =
-    std::function<void(const std::string& name, int64_t offset, const uint8_t* bytes, size_t n)>;
+using RegionSink = JournalRegionSink;
 
 // A name of one length byte and its bytes, then `fixed` more bytes; false when cut short.
 bool NameEntry(const uint8_t* p, size_t end, size_t* at, size_t fixed, std::string* name) {
@@ -281,10 +279,11 @@ bool NameEntry(const uint8_t* p, size_t end, size_t* at, size_t fixed, std::stri
   return true;
 }
 
-// The `count` regions that fill p[0, end), each handed to `sink`, the names in *named;
-// false with the reason (`which` names the commit).
-bool ParseRegions(const uint8_t* p, size_t end, uint32_t count, const std::string& which,
-                  const RegionSink& sink, std::set<std::string>* named, std::string* why) {
+}  // namespace
+
+bool ParseJournalRegions(const uint8_t* p, size_t end, uint32_t count, const std::string& which,
+                         const JournalRegionSink& sink, std::set<std::string>* named,
+                         std::string* why) {
   size_t at = 0;
   std::string name;
   for (uint32_t i = 0; i < count; ++i) {
@@ -318,6 +317,8 @@ bool ParseRegions(const uint8_t* p, size_t end, uint32_t count, const std::strin
   }
   return true;
 }
+
+namespace {
 
 // A file table of `count` entries from p[*at] on, within p[0, end); false with the reason.
 bool ParseFileTable(const uint8_t* p, size_t end, size_t* at, uint32_t count,
@@ -391,7 +392,7 @@ class LogReader {
       }
       if (b.kind == kImagesBlock) {
         crc = Crc32Update(crc, b.bytes.data(), b.bytes.size());
-        if (!ParseRegions(b.body(), b.body_size(), b.count, which, sink, &named, why)) {
+        if (!ParseJournalRegions(b.body(), b.body_size(), b.count, which, sink, &named, why)) {
           return Step::kBad;
         }
         counted += b.count;
@@ -1259,7 +1260,7 @@ bool DecodeOneCommitJournal(const std::string& bytes, JournalCommit* journal, st
   std::set<std::string> names;
   for (const JournalFile& f : journal->files) names.insert(f.name);
   std::set<std::string> named;
-  const bool regions = ParseRegions(
+  const bool regions = ParseJournalRegions(
       p + at, body_end - at, count, "the journal",
       [&](const std::string& name, int64_t offset, const uint8_t* data, size_t n) {
         journal->regions.push_back({name, offset, std::vector<uint8_t>(data, data + n)});

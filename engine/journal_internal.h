@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 
 namespace tarno::engine {
@@ -42,6 +44,17 @@ void NoteCommitSequence(uint32_t sequence);
 // After the last file of the directory of `name` has closed (single-user mode): closes the
 // log there and removes it when it is empty, so a closed set leaves only its own files.
 void ReleaseJournal(const char* name);
+
+// A region of a journal, handed over as it is read: its file's name, offset and bytes.
+using JournalRegionSink =
+    std::function<void(const std::string& name, int64_t offset, const uint8_t* bytes, size_t n)>;
+
+// Reads the `count` regions that fill p[0, end) (name length, name, offset, length, bytes),
+// each handed to `sink` and its name added to *named; false with the reason in *why
+// (`which` names what holds them).
+bool ParseJournalRegions(const uint8_t* p, size_t end, uint32_t count, const std::string& which,
+                         const JournalRegionSink& sink, std::set<std::string>* named,
+                         std::string* why);
 
 // Whether a journal may name `name`: a plain file name beside it, not the journal itself.
 bool SaneJournalName(const std::string& name);
