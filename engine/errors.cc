@@ -24,6 +24,7 @@ struct ErrorState {
   int16_t index_retry_start = kIndexRetryStart;
   FatalHook fatal_hook = nullptr;
   bool hook_called = false;
+  std::string latched_file;  // the file named with the latched error
 };
 
 ErrorState& State() {
@@ -121,6 +122,7 @@ void CheckEngineError(const char* file_name, int32_t record) {
     // A copy: the log must not depend on the caller's buffer staying put.
     const std::string name = file_name != nullptr ? file_name : "";
     WriteErrorLog(name.c_str(), record);
+    s.latched_file = name;
   }
   s.latched = s.error;
 }
@@ -153,7 +155,7 @@ bool RetryOrFail(int16_t& counter, bool ask) {
     s.hook_called = true;
     s.fatal_hook();
   }
-  ShowFatalScreen(code);
+  ShowFatalScreen(code, s.latched_file);
 }
 
 void SetEngineFatalHook(FatalHook hook) { State().fatal_hook = hook; }

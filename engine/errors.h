@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarno::engine {
@@ -132,8 +133,9 @@ void SetEngineFatalHook(FatalHook hook);
 FatalHook EngineFatalHook();
 
 // Rows 1 to 3: the code, its text and "Press Any Key to Continue"; waits for one key and
-// ends the program with exit code 1 (kExitFatal).
-[[noreturn]] void ShowFatalScreen(int code);
+// ends the program with exit code 1 (kExitFatal). For a full disk the text names `file`
+// too, since the report may have found no room on that disk.
+[[noreturn]] void ShowFatalScreen(int code, const std::string& file = "");
 
 // Resets the error state and the hook to what EngineInit leaves (tests and EngineInit).
 void ResetEngineErrorState();

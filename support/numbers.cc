@@ -44,6 +44,36 @@ int64_t Magnitude(std::string_view number, int64_t exponent) {
   return exponent - zeros;
 }
 
+// `value` in fixed notation with `decimals` places, as std::to_chars writes it, for the
+// common case of a number of a few digits: false (nothing written) when it is not sure to
+// give the same text, so the caller converts it the general way. The scaled value is
+// rounded by the machine; away from a tie by more than its own rounding error it rounds
+// as the exact decimal value does.
+bool SmallFixed(double value, int decimals, char* out, char** end) {
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  static constexpr int64_t kIntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (decimals > 6 || !std::isfinite(value)) return false;
+  const double scaled = std::fabs(value) * kPowers[decimals];
+  if (!(scaled < 1e9)) return false;
+  const double fraction = scaled - std::floor(scaled);
+  if (std::fabs(fraction - 0.5) < 1e-6) return false;
+  const int64_t n = static_cast<int64_t>(std::floor(scaled)) + (fraction > 0.5 ? 1 : 0);
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  p = std::to_chars(p, p + 12, n / kIntPowers[decimals]).ptr;
+  if (decimals > 0) {
+    *p++ = '.';
+    int64_t rest = n % kIntPowers[decimals];
+    for (int i = decimals - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    p += decimals;
+  }
+  *end = p;
+  return true;
+}
+
 }  // namespace
 
 std::string LongToText(int32_t value, int width) {
@@ -58,9 +88,13 @@ std::string RealToText(double value, int width, int decimals) {
   decimals = std::min(decimals, kMaxNumberWidth);
   // Sign, 309 integer digits of the largest double, the point and the decimals.
   std::array<char, 1 + 309 + 1 + kMaxNumberWidth + 8> buf;
-  const auto result =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-  std::string out = Fit(std::string_view(buf.data(), result.ptr - buf.data()), FieldWidth(width));
+  char* end = nullptr;
+  if (!SmallFixed(value, decimals, buf.data(), &end)) {
+    end = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                        decimals)
+              .ptr;
+  }
+  std::string out = Fit(std::string_view(buf.data(), end - buf.data()), FieldWidth(width));
   const std::string& decimal = DecimalChar();
   if (decimal != ".") {
     const size_t point = out.find('.');

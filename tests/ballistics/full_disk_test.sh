@@ -32,7 +32,7 @@ keys() { "$files" keys "$1" | tr '\n' ' '; }
 no_empty_report() {
   if [ -e "$1/FTIOERR.OR" ] && [ ! -s "$1/FTIOERR.OR" ]; then fail "$2: FTIOERR.OR left empty"; fi
 }
-disk_full_screen() { grep -q 'Fatal Error generated at  39' "$1"/*.txt && grep -q 'Disk full: no space left on the disk' "$1"/*.txt; }
+disk_full_screen() { grep -q 'Fatal Error generated at  39' "$1"/*.txt && grep -q 'Disk full: no space left on the disk: [A-Za-z0-9./]' "$1"/*.txt; }
 
 # 1. No space for the journal: 39, the add not saved, the files as before.
 mkdir "$disk/data"

@@ -582,7 +582,8 @@ TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
   faults.SetFreeSpace(300);
   EXPECT_EQ(add("LOST"), platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
-  EXPECT_EQ(ScreenRow(2), "Disk full: no space left on the disk");
+  // The screen names the file too: on a disk full to the last byte the report finds no room.
+  EXPECT_EQ(ScreenRow(2), std::string("Disk full: no space left on the disk: ") + kJournalName);
   const std::string report = Bytes(kErrorLogName);
   EXPECT_NE(report.find("Error 39 Disk full"), std::string::npos) << report;
   EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
@@ -599,7 +600,7 @@ TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
   EXPECT_EQ(add("KEPT", /*close=*/true), platform::kExitFatal);
   faults.ClearFaults();
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1007");
-  EXPECT_EQ(ScreenRow(2), "Disk full: command kept, done at the next start");
+  EXPECT_EQ(ScreenRow(2), "Disk full: command kept, done at the next start: SET.DAT");
   EXPECT_NE(Bytes(kErrorLogName).find("Error 1007"), std::string::npos);
   ASSERT_GT(Bytes(kJournalName).size(), kJournalHeaderSize);
 
@@ -610,6 +611,7 @@ TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
   RecordSet set;
   EXPECT_EQ(StopCode([&] { set.Open(); }), platform::kExitFatal);
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  39");
+  EXPECT_EQ(ScreenRow(2), "Disk full: no space left on the disk: SET.DAT");
   EXPECT_GT(Bytes(kJournalName).size(), kJournalHeaderSize) << "kept for the next start";
   faults.SetFreeSpace(-1);
   FreshEngine();

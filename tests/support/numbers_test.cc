@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "support/dates.h"
@@ -55,6 +57,29 @@ TEST_F(NumberText, RealToTextHasExactDecimalsAndIsCutAtWidth) {
   for (const Case& c : cases) {
     EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.want)
         << c.value << " " << c.width << " " << c.decimals;
+  }
+}
+
+// The short way for numbers of a few digits gives the text of the general conversion,
+// halves and values next to them included.
+TEST_F(NumberText, RealToTextOfShortNumbersIsTheGeneralConversion) {
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> wide(-2e6, 2e6);
+  std::uniform_int_distribution<int> places(0, 7);
+  auto general = [](double value, int decimals) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    const std::string text(buf, r.ptr);
+    return text.size() <= 24 ? std::string(24 - text.size(), ' ') + text : text.substr(0, 24);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = places(random);
+    double value = wide(random);
+    if (i % 4 == 1) value = std::round(value * 8) / 8;                      // exact halves
+    if (i % 4 == 2) value = std::nextafter(std::round(value * 2) / 2, 0.0);  // next to a half
+    if (i % 4 == 3) value /= 1e6;
+    ASSERT_EQ(RealToText(value, 24, decimals), general(value, decimals))
+        << value << " with " << decimals << " places";
   }
 }
 
