@@ -56,9 +56,12 @@ std::string JournalNote(const engine::JournalRecovery& j) {
       return "a journal left by a command that was stopped after it committed was applied (" +
              std::to_string(j.regions) + " records written again)";
     case Outcome::kDiscarded:
-      return "a journal left half-written by a command that was stopped before it committed "
-             "was discarded (" +
-             j.detail + "): the files are as the command before it left them";
+      return (j.commits > 0 ? "the commands a journal held were applied (" +
+                                  std::to_string(j.regions) + " records written again), and " +
+                                  "what followed them "
+                            : std::string("a journal left half-written by a command that was "
+                                          "stopped before it committed ")) +
+             "was discarded (" + j.detail + "): the files are as the command before it left them";
     case Outcome::kFailed:
       return "the journal beside the files cannot be recovered: " + j.detail + " (" + j.file +
              ", " + DosErrorText(j.error) + ")";

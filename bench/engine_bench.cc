@@ -4,9 +4,9 @@
 // each record, random deletes of half the keys).
 //
 // Both are durable at the end of each phase. The engine runs single-user, one data file
-// and one index, with one flush of both at the end of each phase (each flush commits: the
-// phase's changes go through the journal and are synced). SQLite holds a rowid table with a
-// UNIQUE index on the key, in WAL mode with synchronous=FULL, one transaction per phase and
+// and one index, with one flush of both at the end of each phase (each flush commits the
+// phase's changes into the journal's log and syncs it, then checkpoints them into the
+// files). SQLite holds a rowid table with a UNIQUE index on the key, in WAL mode with synchronous=FULL, one transaction per phase and
 // its default cache. Both work on files in one fresh directory under $TMPDIR (default /tmp).
 //
 // One line per size and phase:
@@ -21,13 +21,13 @@
 // Then record commands as the application runs them, each committed on its own (autocommit
 // in SQLite, in WAL mode with synchronous=FULL as above, and again with the rollback journal
 // and synchronous=FULL): 300 adds with their keys,
-//   bench engine n=100000 phase=commit-per-op us=2150.3 syncs_per_command=3.00
-//         sqlite_us=480.2 sqlite_rollback_us=2301.7 ratio_wal=0.22 ratio_rollback=1.07
+//   bench engine n=100000 phase=commit-per-op us=150.3 syncs_per_command=1.00
+//         sqlite_us=152.2 sqlite_rollback_us=901.7 ratio_wal=1.01 ratio_rollback=6.00
 // and 10 000 commands of the application's pattern, adds, changes (find, read, write back)
 // and deletes in random order (SQLite's rollback run does 2 000 of the same kind):
-//   bench engine phase=command-mix n=100000 us_per_command=1012.4 syncs_per_command=3.00
-//         sqlite_us_per_command=452.3 sqlite_rollback_us_per_command=2207.9 ratio_wal=0.45
-//         ratio_rollback=2.18
+//   bench engine phase=command-mix n=100000 us_per_command=180.4 syncs_per_command=1.00
+//         sqlite_us_per_command=190.3 sqlite_rollback_us_per_command=950.9 ratio_wal=1.05
+//         ratio_rollback=5.27
 // (the engine's syncs are fdatasync and directory syncs, counted at its file system; the
 // ratios are SQLite's time over this engine's, in WAL mode and with the rollback journal).
 // Targets: one sync a command, ratio_wal at least 1 and ratio_rollback at least 3.

@@ -449,6 +449,7 @@ void CloseRecordFile(DataFile& file) {
   if (EngineMultiUser()) ReadHeader(file);
   WriteHeader(file);
   CommitStep();
+  CheckpointStep(file.file_name);
   CloseHandleStep(file);
 }
 
@@ -457,7 +458,8 @@ void FlushRecordFile(DataFile& file) {
   if (EngineMultiUser()) ReadHeader(file);
   WriteHeader(file);
   CommitStep();
-  // In single-user mode the commit has synced every file it wrote.
+  CheckpointStep(file.file_name);
+  // In single-user mode the checkpoint has synced every file it wrote.
   if (EngineMultiUser()) CommitHandleStep(file);
 }
 

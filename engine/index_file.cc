@@ -462,14 +462,15 @@ void RemoveStep(IndexFile& index, int32_t* ref, char* key) {
   index.path_depth = 0;
 }
 
-// Close and flush both commit: in single-user mode everything every open file holds
-// reaches the disk through the journal; in shared mode the handle is committed.
+// Close and flush both commit and checkpoint: in single-user mode everything every open
+// file holds reaches the disk through the journal; in shared mode the handle is committed.
 void CloseStep(IndexFile& index, bool close) {
   if (Latched()) return;
   RereadRoot(index);
   WriteBackPages(index);
   WriteHeader(index.data);
   CommitStep();
+  CheckpointStep(index.data.file_name);
   if (close) {
     CloseHandleStep(index.data);
     DropUpperPages(&index);

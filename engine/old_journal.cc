@@ -1,7 +1,9 @@
 // The journal of the previous format (journal.h, DecodeOldJournal), read into the same
-// Journal the check and apply steps of recovery take.
+// commit recovery checks and applies.
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/journal.h"
 #include "engine/journal_internal.h"
@@ -21,9 +23,8 @@ bool IsOldJournal(const std::string& bytes) {
          std::memcmp(bytes.data(), kOldJournalMagic, sizeof kOldJournalMagic) == 0;
 }
 
-bool DecodeOldJournal(const std::string& bytes, Journal* journal, std::string* why) {
-  *journal = Journal{};
-  journal->identified = false;
+bool DecodeOldJournal(const std::string& bytes, JournalCommit* journal, std::string* why) {
+  *journal = JournalCommit{};
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   if (size < kOldJournalHeaderSize + kJournalChecksumSize) {
@@ -51,44 +52,17 @@ bool DecodeOldJournal(const std::string& bytes, Journal* journal, std::string* w
     *why = "journal of the previous format: checksum does not hold";
     return false;
   }
+  // The files are the ones the regions name, in the order first named; no identity.
   std::set<std::string> names;
-  size_t at = kOldJournalHeaderSize;
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string which = "journal of the previous format, region " + std::to_string(i + 1);
-    if (body_end - at < kJournalRegionHeaderSize || body_end - at < kJournalRegionHeaderSize + p[at]) {
-      *why = which + " cut short";
-      return false;
-    }
-    JournalRegion r;
-    r.name.assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
-    const uint64_t offset = Get64(p + at + 1 + r.name.size());
-    const uint32_t length = Get32(p + at + 9 + r.name.size());
-    at += kJournalRegionHeaderSize + r.name.size();
-    if (!SaneJournalName(r.name)) {
-      *why = which + " names no file of the set";
-      return false;
-    }
-    if (length < 1 || length > kMaxRegionLength ||
-        offset > static_cast<uint64_t>(kMaxRegionEnd) - length) {
-      *why = which + " lies beyond any engine file";
-      return false;
-    }
-    if (body_end - at < length) {
-      *why = which + " cut short";
-      return false;
-    }
-    r.offset = static_cast<int64_t>(offset);
-    r.bytes.assign(p + at, p + at + length);
-    at += length;
-    // The files are the ones the regions name, in the order first named; no identity.
-    if (names.insert(r.name).second) journal->files.push_back(JournalFile{r.name, {}});
-    journal->regions.push_back(std::move(r));
-  }
-  if (at != body_end) {
-    *why = "journal of the previous format with bytes after its last region";
-    return false;
-  }
-  return true;
+  std::set<std::string> named;
+  return ParseJournalRegions(
+      p + kOldJournalHeaderSize, body_end - kOldJournalHeaderSize, count,
+      "journal of the previous format",
+      [&](const std::string& name, int64_t offset, const uint8_t* data, size_t n) {
+        if (names.insert(name).second) journal->files.push_back(JournalFile{name, {}});
+        journal->regions.push_back({name, offset, std::vector<uint8_t>(data, data + n)});
+      },
+      &named, why);
 }
 
 }  // namespace tarno::engine

@@ -5,6 +5,7 @@
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/journal_internal.h"
 #include "engine/page_stack.h"
 #include "engine/set_lock.h"
 #include "support/modules.h"
@@ -42,6 +43,8 @@ void RegisterOpenFile(DataFile& file, const uint8_t* disk_status) {
   // A file opened again without a close gives back the hold of its first open.
   if (const OpenFileEntry* old = Find(file)) {
     const std::string name = old->name;
+    // Its commits still in the log reach the file before the entry that knows them goes.
+    if (!old->logged.empty()) CheckpointStep(name.c_str());
     ForgetOpenFile(file);
     ReleaseFileSet(name);
   }
@@ -73,11 +76,19 @@ bool ChangesRefused() { return State().refused && !EngineMultiUser(); }
 
 bool ReadPending(const DataFile& file, int32_t record, void* buffer) {
   OpenFileEntry* e = Find(file);
+  if (e == nullptr) return false;
   // Most reads find nothing pending for their record: the bit says so without the map.
-  if (e == nullptr || !e->pending.Has(record)) return false;
-  const uint8_t* image = e->pending.Find(record);
-  if (image == nullptr) return false;
-  std::memcpy(buffer, image, file.record_size);
+  if (e->pending.Has(record)) {
+    if (const uint8_t* image = e->pending.Find(record)) {
+      std::memcpy(buffer, image, file.record_size);
+      return true;
+    }
+  }
+  if (e->spilled.empty() && e->logged.empty()) return false;
+  int64_t at = e->spilled.Find(record);
+  if (at < 0) at = e->logged.Find(record);
+  if (at < 0) return false;
+  ReadLoggedImage(*e, at, buffer);
   return true;
 }
 
@@ -85,13 +96,16 @@ void WritePending(const DataFile& file, int32_t record, const void* buffer) {
   OpenFileEntry* e = Find(file);
   if (e == nullptr) return;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  // The status record as the disk already has it needs no writing.
-  if (record == 0 && e->disk_status.size() == file.record_size &&
+  // The status record as the last commit left it needs no writing (unless this command
+  // has already logged another image of it).
+  if (record == 0 && e->disk_status.size() == file.record_size && e->spilled.Find(0) < 0 &&
       std::memcmp(e->disk_status.data(), bytes, file.record_size) == 0) {
     e->pending.Erase(0);
     return;
   }
   e->pending.Put(record, bytes, file.record_size);
+  // A command that changes more than memory should hold goes on in the log.
+  if (e->pending.size() * file.record_size >= kSpillBytes) SpillImages(*e);
 }
 
 std::vector<OpenFileEntry*> OpenFileEntries() {
@@ -122,7 +136,10 @@ void DropPendingChanges() {
   if (EngineMultiUser()) return;
   OpenFilesState& s = State();
   s.refused = true;
-  for (auto& e : s.open) e->pending.clear();
+  for (auto& e : s.open) {
+    e->pending.clear();
+    e->spilled.clear();
+  }
   // Clean pages may have been read from pending images: none of them stays.
   DropCachedPages();
 }

@@ -14,8 +14,10 @@
 #define TARNO_ENGINE_PENDING_IMAGES_H_
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,15 +98,95 @@ class PendingImages {
   std::vector<uint64_t> present_;  // bit r set when record r has an image
 };
 
+// Where the latest image of each record lies in the redo log (engine/journal.h), by record
+// number: an offset into the log, in tables of 4096 records made as records are named, so
+// that it costs 8 bytes for each record a command or the log holds and nothing for the rest
+// of the file. Records come out in ascending order.
+class RecordOffsets {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  // The offset of the record's image, or -1.
+  int64_t Find(int32_t record) const {
+    if (count_ == 0 || record < 0) return -1;
+    const auto table = static_cast<size_t>(record) >> kShift;
+    if (table >= tables_.size() || tables_[table] == nullptr) return -1;
+    return (*tables_[table])[static_cast<size_t>(record) & kMask];
+  }
+  void Put(int32_t record, int64_t offset) {
+    const auto table = static_cast<size_t>(record) >> kShift;
+    if (table >= tables_.size()) tables_.resize(table + 1);
+    if (tables_[table] == nullptr) {
+      tables_[table] = std::make_unique<Table>();
+      tables_[table]->fill(-1);
+    }
+    int64_t& at = (*tables_[table])[static_cast<size_t>(record) & kMask];
+    if (at < 0) ++count_;
+    at = offset;
+    last_ = std::max(last_, record);
+  }
+  // The highest record with an image, or -1.
+  int32_t last() const { return count_ == 0 ? -1 : last_; }
+  // Calls f(record, offset) for every record, in ascending order.
+  template <typename F>
+  void ForEach(F f) const {
+    for (size_t t = 0; t < tables_.size(); ++t) {
+      if (tables_[t] == nullptr) continue;
+      for (size_t i = 0; i <= kMask; ++i) {
+        const int64_t at = (*tables_[t])[i];
+        if (at >= 0) f(static_cast<int32_t>(t << kShift | i), at);
+      }
+    }
+  }
+  // Takes every image of `newer` over the ones held here; `newer` ends empty.
+  void TakeFrom(RecordOffsets& newer) {
+    if (empty()) {
+      std::swap(*this, newer);
+      return;
+    }
+    for (size_t t = 0; t < newer.tables_.size(); ++t) {
+      if (newer.tables_[t] == nullptr) continue;
+      for (size_t i = 0; i <= kMask; ++i) {
+        const int64_t at = (*newer.tables_[t])[i];
+        if (at >= 0) Put(static_cast<int32_t>(t << kShift | i), at);
+      }
+      newer.tables_[t].reset();
+    }
+    newer.clear();
+  }
+  void clear() {
+    std::vector<std::unique_ptr<Table>>().swap(tables_);
+    count_ = 0;
+    last_ = -1;
+  }
+
+ private:
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+  using Table = std::array<int64_t, kMask + 1>;
+  std::vector<std::unique_ptr<Table>> tables_;
+  size_t count_ = 0;
+  int32_t last_ = -1;
+};
+
+struct RedoLog;
+
 // One open record file. The DataFile (and the IndexFile holding it) stays where it is
 // while the file is open.
 struct OpenFileEntry {
   DataFile* file = nullptr;
   std::string name;            // the file's name, kept here so that no lookup needs `file`
   IndexFile* index = nullptr;  // the index this record file belongs to, if any
-  // New images of records, not yet committed.
+  // New images of records, not yet committed, held in memory.
   PendingImages pending;
-  // The status record as the file holds it on disk (record_size bytes), so that a commit
+  // Images of the command in progress already written to the log (a command that changes
+  // more than memory should hold), and images of earlier commits the log holds that have
+  // not reached the file yet. A read looks in `pending`, then `spilled`, then `logged`.
+  RecordOffsets spilled;
+  RecordOffsets logged;
+  // The log of the file's directory, once a command has written to it.
+  RedoLog* log = nullptr;
+  // The status record as the last commit left it (record_size bytes), so that a commit
   // writes it only when it changed.
   std::vector<uint8_t> disk_status;
 };

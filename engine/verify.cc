@@ -67,11 +67,11 @@ class Verifier {
   VerifyResult Run() {
     // The files as the last whole command left them: a journal beside them is recovered
     // first, as every open does, unless this program has files of that directory open
-    // (then the journal is its own and empty between commits).
+    // (then the log is its own, and the files stand as its last checkpoint left them).
     for (const std::string* name : {&o_.data_name, &o_.index_name}) {
       if (name->empty() || DirectoryHasOpenFiles(*name)) continue;
       const JournalRecovery j = RecoverJournal(*name);
-      if (j.outcome == JournalRecovery::Outcome::kApplied) r_.journal_applied = true;
+      if (j.commits > 0) r_.journal_applied = true;
       if (j.outcome == JournalRecovery::Outcome::kFailed) {
         Problem("the journal beside " + *name + " could not be recovered: " + j.detail + " (" +
                 j.file + ", error " + Num(j.error) + ")");

@@ -1,18 +1,21 @@
-// Fuzz target for journal recovery: arbitrary bytes as the journal beside a small data
-// file and its index (on the in-memory file system), recovered as an open recovers it,
-// then the files opened, walked and handed to the verifier.
+// Fuzz target for journal recovery: arbitrary bytes as the log beside a small data file and
+// its index (on the in-memory file system), recovered as an open recovers it, then the files
+// opened, walked and handed to the verifier.
 //
 // Input layout:
-//   byte 0      bit 0: write the input's length and checksum into it, so that the regions
-//               themselves are what the recovery judges; bit 1: give every entry of the
-//               file table that names F.DAT or F.K1 the identity and sequence that file
-//               holds (before the checksum), so that the journal belongs to the files
-//   bytes 1...  the journal, in the current format or the previous one (journal.h)
+//   byte 0      bit 0: write the checksums into it (the header's and each commit's, as far
+//               as its blocks can be followed; for the earlier one-commit format its length
+//               and checksum), so that the commits themselves are what the recovery judges;
+//               bit 1: give every entry of a file table that names F.DAT or F.K1 the
+//               identity and sequence that file holds (before the checksums), so that the
+//               log belongs to the files
+//   bytes 1...  the log, in the current format or either earlier one (journal.h)
 //
 // The base files get a fixed identity, so an input recovers the same way in every run.
 //
-// Recovery must apply a journal whole or discard it, never crash; a fatal stop of the
-// later open (the journal wrote garbage over a file) is an accepted outcome.
+// Recovery must apply whole commits or discard them, never crash, and leave the files as
+// they were when it applies none; a fatal stop of the later open (a log wrote garbage over
+// a file) is an accepted outcome.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,27 +88,85 @@ void Put(std::string& bytes, size_t at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// Gives the file table's entries for the base files their identity and sequence (a journal
-// of the current format; the walk stops where the table is cut short).
-void FillIdentities(std::string& journal, const Images& base) {
-  if (journal.size() < engine::kJournalHeaderSize ||
-      journal.compare(0, 8, reinterpret_cast<const char*>(engine::kJournalMagic), 8) != 0) {
-    return;
-  }
-  uint32_t files = 0;
-  for (int i = 3; i >= 0; --i) files = files << 8 | static_cast<uint8_t>(journal[24 + i]);
-  size_t at = engine::kJournalHeaderSize;
-  for (uint32_t i = 0; i < files && at < journal.size(); ++i) {
-    const size_t n = static_cast<uint8_t>(journal[at]);
-    if (journal.size() - at < engine::kJournalFileEntrySize + n) return;
-    const std::string name = journal.substr(at + 1, n);
+uint64_t Get(const std::string& bytes, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint64_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+  return v;
+}
+
+const uint8_t* At(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
+
+// Gives the entries of the file table of `count` entries at `at` that name the base files
+// their identity and sequence (the walk stops where the table is cut short).
+void FillTable(std::string& log, size_t at, size_t end, uint32_t count, const Images& base) {
+  for (uint32_t i = 0; i < count && at < end; ++i) {
+    const size_t n = static_cast<uint8_t>(log[at]);
+    if (end - at < engine::kJournalFileEntrySize + n) return;
+    const std::string name = log.substr(at + 1, n);
     at += 1 + n;
     for (const engine::JournalFile* f : {&base.data_entry, &base.index_entry}) {
       if (f->name != name) continue;
-      Put(journal, at, f->before.identity, 8);
-      Put(journal, at + 8, f->before.sequence, 4);
+      Put(log, at, f->before.identity, 8);
+      Put(log, at + 8, f->before.sequence, 4);
     }
     at += engine::kJournalFileEntrySize - 1;
+  }
+}
+
+// The file tables of every commit block of a log, or of a journal of one commit.
+void FillIdentities(std::string& log, const Images& base) {
+  using namespace engine;
+  if (log.size() >= 28 && std::memcmp(log.data(), kOneCommitJournalMagic, 8) == 0) {
+    FillTable(log, 28, log.size(), static_cast<uint32_t>(Get(log, 24, 4)), base);
+    return;
+  }
+  if (log.size() < kJournalHeaderSize || std::memcmp(log.data(), kJournalMagic, 8) != 0) return;
+  size_t at = kJournalHeaderSize;
+  while (log.size() - at >= kJournalBlockHeaderSize) {
+    const size_t end = at + kJournalBlockHeaderSize + Get(log, at + 12, 4);
+    if (end > log.size()) return;
+    if (log[at] == static_cast<char>(kCommitBlock)) {
+      FillTable(log, at + kJournalBlockHeaderSize + kJournalCommitFixedSize, end,
+                static_cast<uint32_t>(Get(log, at + 16, 4)), base);
+    }
+    at = end;
+  }
+}
+
+// The checksums of a log written as the engine writes them.
+void FixChecksums(std::string& log) {
+  using namespace engine;
+  const bool one_commit =
+      log.size() >= 8 && std::memcmp(log.data(), kOneCommitJournalMagic, 8) == 0;
+  const bool old = log.size() >= 8 && std::memcmp(log.data(), kOldJournalMagic, 8) == 0;
+  if (one_commit || old) {
+    if (log.size() < (old ? kOldJournalHeaderSize : 28) + 4) return;
+    Put(log, 16, log.size(), 8);
+    const size_t body = log.size() - 4;
+    Put(log, body, Crc32(At(log, 0), body), 4);
+    return;
+  }
+  if (log.size() < kJournalHeaderSize) return;
+  Put(log, 16, Crc32(At(log, 0), 16), 4);
+  // Each commit's checksum is the CRC-32 of the salt and its blocks: the commit blocks get
+  // the one of the blocks before them.
+  const std::string salt = log.substr(8, 8);
+  std::string commit = salt;
+  size_t at = kJournalHeaderSize;
+  while (log.size() - at >= kJournalBlockHeaderSize) {
+    const uint64_t length = Get(log, at + 12, 4);
+    const size_t end = at + kJournalBlockHeaderSize + length;
+    if (length < kJournalChecksumSize || end > log.size()) return;
+    if (log[at] == static_cast<char>(kCommitBlock)) {
+      commit += log.substr(at, end - kJournalChecksumSize - at);
+      Put(log, end - kJournalChecksumSize, Crc32(At(commit, 0), commit.size()), 4);
+      commit = salt;
+    } else {
+      commit += log.substr(at, end - at);
+    }
+    at = end;
   }
 }
 
@@ -116,11 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Images& base = BaseImages();
   std::string journal(reinterpret_cast<const char*>(data + 1), size - 1);
   if ((data[0] & 2) != 0) FillIdentities(journal, base);
-  if ((data[0] & 1) != 0 && journal.size() >= engine::kJournalHeaderSize + 4) {
-    Put(journal, 16, journal.size(), 8);
-    const size_t body = journal.size() - 4;
-    Put(journal, body, engine::Crc32(reinterpret_cast<const uint8_t*>(journal.data()), body), 4);
-  }
+  if ((data[0] & 1) != 0) FixChecksums(journal);
 
   platform::MemoryFileSystem fs;
   platform::FileSystem* previous = platform::SetFileSystem(&fs);
@@ -130,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshEngine();
 
   const engine::JournalRecovery r = engine::RecoverJournal(kDataName);
-  if (r.outcome == engine::JournalRecovery::Outcome::kDiscarded &&
+  if (r.commits == 0 &&
       (fs.Contents(kDataName) != base.data || fs.Contents(kIndexName) != base.index)) {
-    __builtin_trap();  // a discarded journal was applied in part
+    __builtin_trap();  // a log without a good commit was applied in part
   }
   if (fs.Contents(engine::kJournalName).value_or("x") != "") __builtin_trap();
   try {

@@ -369,14 +369,17 @@ TEST_F(CommandsTest, AJournalLeftBehindIsRecoveredAndNamed) {
   const std::string data = Folder("a") + "/TARNO1.DAT";
   std::string record = ReadBytes(data).substr(ballistics::kRecordLength, ballistics::kRecordLength);
   record.replace(ballistics::VarEntry(ballistics::kVarPeak).offset, 5, " 99.9");
-  engine::Journal commit;
+  engine::JournalCommit commit;
   engine::JournalFile file;
   ASSERT_TRUE(engine::DescribeJournalFile(data, &file));
   commit.sequence = file.before.sequence + 1;
   commit.files = {file};
   commit.regions = {{"TARNO1.DAT", ballistics::kRecordLength,
                      std::vector<uint8_t>(record.begin(), record.end())}};
-  const std::string journal = engine::EncodeJournal(commit);
+  engine::Journal log;
+  log.salt = 1;
+  log.commits = {commit};
+  const std::string journal = engine::EncodeJournal(log);
   // Half written: discarded, the files as they were.
   WriteBytes(Folder("a") + "/FTJOURNL.JNL", journal.substr(0, journal.size() / 2));
   Outcome v = Verify(Folder("a"));

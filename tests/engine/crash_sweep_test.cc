@@ -1,10 +1,11 @@
 // The fault-injection sweep: for each record command that reshapes the files (an insert
 // that splits, deletes that merge with either neighbour, a delete that collapses the root,
-// an add that reuses a freed record, an update), every read, write, sync, directory sync,
-// truncation and close from the Nth on fails, for every N; then the machine "crashes" (every write
-// not yet synced is lost) and the files are opened again. They must hold exactly the state before
-// the command or exactly the state after it, with every earlier command, and the verifier must find
-// nothing wrong.
+// an add that reuses a freed record, an update, and commands that follow one still in the log),
+// every read, write, sync, directory sync, truncation and close from the Nth on fails, for every
+// N; then the machine "crashes" (every write not yet synced is lost) and the files are opened
+// again. They must hold exactly the state before the command or exactly the state after it (or
+// after the command still in the log before it), with every earlier command, and the verifier
+// must find nothing wrong.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,6 +35,8 @@ struct Workload {
   std::function<void(RecordSet&)> build;
   // The command's engine calls, without the commit.
   std::function<void(RecordSet&)> command;
+  // A command committed just before it in the same run, so still in the log (none if empty).
+  std::function<void(RecordSet&)> prior = nullptr;
 };
 
 void AddAscending(RecordSet& set, int first, int last) {
@@ -63,6 +66,11 @@ const Workload kWorkloads[] = {
      [](RecordSet& s) { s.Add("REUSE", "again"); }},
     {"an update", [](RecordSet& s) { AddAscending(s, 1, 56); },
      [](RecordSet& s) { s.Change(SetKey(10), "updated"); }},
+    {"a split after a merge still in the log", [](RecordSet& s) { AddAscending(s, 1, 56); },
+     [](RecordSet& s) {
+       for (int n = 57; n <= 80; ++n) s.Add(SetKey(n), "late");
+     },
+     [](RecordSet& s) { s.Remove(SetKey(1)); }},
 };
 
 class CrashSweepTest : public ::testing::Test {
@@ -103,21 +111,45 @@ TEST_F(CrashSweepTest, EveryCrashPointLeavesTheStateBeforeOrAfterTheCommand) {
     const State before = Reopen(base);
     platform::MemoryFileSystem clean;
     for (const std::string& name : base.FileNames()) clean.SetContents(name, *base.Contents(name));
+    // The state after the prior command alone, when there is one.
+    State middle = before;
+    if (w.prior) {
+      platform::MemoryFileSystem first;
+      for (const std::string& name : base.FileNames()) {
+        first.SetContents(name, *base.Contents(name));
+      }
+      FreshEngine();
+      platform::SetFileSystem(&first);
+      {
+        RecordSet set;
+        set.Open();
+        w.prior(set);
+        CommitEngineFiles();
+        set.Close();
+      }
+      middle = Reopen(first);
+      ASSERT_NE(middle, before);
+    }
     FreshEngine();
     platform::SetFileSystem(&clean);
     {
       RecordSet set;
       set.Open();
+      if (w.prior) {
+        w.prior(set);
+        CommitEngineFiles();
+      }
       w.command(set);
       CommitEngineFiles();
       set.Close();
     }
     const State after = Reopen(clean);
     ASSERT_NE(before, after);
+    ASSERT_NE(middle, after);
 
     // A failed read stops the command half done: the fatal hook's close must not write it.
-    for (FaultOp op :
-         {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSync, FaultOp::kSyncDir, FaultOp::kClose}) {
+    for (FaultOp op : {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSync, FaultOp::kSyncDir,
+                       FaultOp::kTruncate, FaultOp::kClose}) {
       int saw_before = 0;
       int saw_after = 0;
       for (int64_t n = 1;; ++n) {
@@ -138,6 +170,10 @@ TEST_F(CrashSweepTest, EveryCrashPointLeavesTheStateBeforeOrAfterTheCommand) {
         SetEngineFatalHook(CloseSetOnFatal);
         const bool stopped = StopCode([&] {
                                set.Open();
+                               if (w.prior) {
+                                 w.prior(set);
+                                 CommitEngineFiles();
+                               }
                                w.command(set);
                                CommitEngineFiles();
                                set.Close();
@@ -151,7 +187,7 @@ TEST_F(CrashSweepTest, EveryCrashPointLeavesTheStateBeforeOrAfterTheCommand) {
         faults.DropUnsyncedWrites();
         const State state = Reopen(disk);
         if (HasFailure()) return;
-        if (state == before) {
+        if (state == before || (w.prior && state == middle)) {
           ++saw_before;
         } else if (state == after) {
           ++saw_after;

@@ -1,6 +1,7 @@
 // The workload of the kill test (kill_loop_test.cc), as a program of its own so that it can
 // be killed for real: opens (or creates) the record set in DIR, then adds, changes and
-// deletes records at random until it is killed, committing after every operation.
+// deletes records at random until it is killed, committing after every operation and
+// flushing (a checkpoint of the log) after every 40th.
 //
 // Each operation is logged to DIR/ops.log in two lines, each one write: "I op name value"
 // before the operation, "D" once its commit has returned. An operation whose "D" is in
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
       names.erase(names.begin() + static_cast<long>(at));
     }
     engine::CommitEngineFiles();
+    if (i % 40 == 39) engine::FlushIndexFile(set.index);
     Log("D");
   }
 }

@@ -89,7 +89,7 @@ TEST_F(DataFileTest, FreeChainIsLastInFirstOut) {
   EXPECT_EQ(n[2], 3);
   DeleteRecord(f, 2);
   DeleteRecord(f, 3);
-  CommitEngineFiles();
+  FlushDataFile(f);
   const std::string bytes = Bytes("T.DAT");
   EXPECT_EQ(Int32At(bytes, 2 * kSize), -1) << "the first deleted record ends the chain";
   EXPECT_EQ(Int32At(bytes, 3 * kSize), 2) << "the next deleted record points at it";

@@ -518,7 +518,7 @@ TEST_F(IndexFileTest, UpperLevelsStayCachedSoASearchReadsOnlyItsLeaf) {
     want.emplace_back("N" + NumberedKey(n), n + 1);
   }
   std::sort(want.begin(), want.end());
-  CommitEngineFiles();
+  FlushIndexFile(ix_);
   VerifyResult committed = VerifyFiles(Options(10));
   ASSERT_TRUE(committed.Ok()) << committed.Report();
   EXPECT_EQ(committed.keys, kKeys + 6000);

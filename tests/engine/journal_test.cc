@@ -1,10 +1,12 @@
-// The commit and its journal: changes wait in memory and reads see them, a commit costs at
-// most three syncs, a journal left by a crash is applied again on open, a damaged one is
-// discarded whole, shared mode writes through.
+// The commit and its redo log: changes wait in memory and reads see them, a commit costs one
+// sync and reaches the files at a checkpoint, a command too big for memory goes on in the log,
+// a log left by a crash is applied again on open up to its first bad commit, a damaged one is
+// never applied in part, shared mode writes through.
 #include "engine/journal.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/data_file_internal.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/journal_internal.h"
 #include "platform/files/dos_errors.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/engine/engine_test_env.h"
@@ -23,6 +26,21 @@ namespace tarno::engine {
 namespace {
 
 using platform::FaultOp;
+
+// Where the blocks of a log end (the engine grows a log by zeros ahead of its commits).
+size_t LoggedLength(const std::string& log) {
+  auto get32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(log[at + i])} << (8 * i);
+    return v;
+  };
+  size_t at = kJournalHeaderSize;
+  while (at + kJournalBlockHeaderSize <= log.size() && get32(at + 4) == get32(8) &&
+         (log[at] == kImagesBlock || log[at] == kCommitBlock)) {
+    at += kJournalBlockHeaderSize + get32(at + 12);
+  }
+  return std::min(at, log.size());
+}
 
 class JournalTest : public EngineTest {
  protected:
@@ -64,10 +82,16 @@ TEST_F(JournalTest, ChangesWaitForTheCommitAndReadsSeeThem) {
   EXPECT_EQ(UsedRecordCount(set.data), 3);
 
   CommitEngineFiles();
-  EXPECT_NE(Bytes("SET.DAT"), data_before);
-  EXPECT_EQ(Bytes(kJournalName), "") << "the journal is empty after a commit";
+  EXPECT_EQ(Bytes("SET.DAT"), data_before) << "the commit is in the log, not yet in place";
+  EXPECT_EQ(Bytes("SET.K1"), index_before);
+  Journal log;
+  std::string why;
+  ASSERT_TRUE(DecodeJournal(Bytes(kJournalName), &log, &why)) << why;
+  EXPECT_EQ(log.commits.size(), 1u);
+  EXPECT_EQ(set.Contents(), want) << "reads see the committed images of the log";
   EXPECT_TRUE(set.Verify().Ok()) << set.Verify().Report();
   set.Close();
+  EXPECT_NE(Bytes("SET.DAT"), data_before) << "the close checkpoints";
   EXPECT_FALSE(fs_.Contents(kJournalName).has_value()) << "a closed set leaves no journal";
   EXPECT_EQ(Reopened(), want);
 }
@@ -96,7 +120,7 @@ TEST_F(JournalTest, ADiscardedCommandLeavesTheLastCommit) {
   EXPECT_NE(Bytes("SET.K1"), index);
 }
 
-TEST_F(JournalTest, ACommandCostsAtMostThreeSyncsAndNoneWhilePending) {
+TEST_F(JournalTest, ACommandCostsOneSyncAndNoneWhilePending) {
   Build(40);
   platform::FaultFileSystem counting(&fs_);
   platform::SetFileSystem(&counting);
@@ -111,40 +135,119 @@ TEST_F(JournalTest, ACommandCostsAtMostThreeSyncsAndNoneWhilePending) {
     EXPECT_EQ(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kCommit), 0);
     EXPECT_EQ(counting.Count(FaultOp::kWrite), 0);
     CommitEngineFiles();
-    EXPECT_LE(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kCommit), 3) << n;
-    // Only the commit that creates the journal syncs the directory.
+    EXPECT_EQ(counting.Count(FaultOp::kSync), 1) << n;
+    EXPECT_EQ(counting.Count(FaultOp::kCommit), 0) << n;
+    EXPECT_EQ(counting.Count(FaultOp::kWrite), 1) << "the images and the commit block at once";
+    // Only the commit that creates the log syncs the directory.
     EXPECT_EQ(counting.Count(FaultOp::kSyncDir), n == 41 ? 1 : 0) << n;
   }
   counting.ResetCounters();
   CommitEngineFiles();
   EXPECT_EQ(counting.Count(FaultOp::kSync) + counting.Count(FaultOp::kWrite), 0)
       << "a commit with nothing to do writes nothing";
+  // The checkpoint of the flush: each file and the emptied log.
+  FlushIndexFile(set.index);
+  EXPECT_EQ(counting.Count(FaultOp::kSync), 3);
+  Journal log;
+  std::string why;
+  EXPECT_TRUE(DecodeJournal(Bytes(kJournalName), &log, &why)) << why;
+  EXPECT_TRUE(log.commits.empty()) << "emptied: a header of a new salt";
   set.Close();
   platform::SetFileSystem(&fs_);
+  EXPECT_EQ(Reopened().size(), 120u - 27u);
 }
 
-// A commit that stops after the journal is durable (every in-place write fails): the next
-// open applies the journal, and applying it once more changes nothing.
-TEST_F(JournalTest, AJournalLeftByACrashIsAppliedAgainOnOpen) {
+// A command that changes more than memory should hold writes its images to the log as it
+// goes; they count only once its commit block is durable.
+TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
+  constexpr uint16_t kBig = 4096;
+  constexpr int kRecords = 3 * kSpillBytes / kBig / 2;  // past memory, short of a checkpoint
+  auto record = [](int n) {
+    std::string r(kBig, static_cast<char>('a' + n % 26));
+    std::memcpy(r.data(), "\0\0\0\0", 4);
+    std::memcpy(r.data() + 4, &n, sizeof n);
+    return r;
+  };
+  DataFile f;
+  CreateDataFile(f, "BIG.DAT", kBig);
+  const std::string empty = Bytes("BIG.DAT");
+  auto add_all = [&] {
+    for (int n = 0; n < kRecords; ++n) {
+      int32_t number = 0;
+      AddRecord(f, &number, record(n).data());
+      ASSERT_EQ(number, n + 1);
+    }
+  };
+  auto read_all = [&] {
+    std::string r(kBig, '\0');
+    for (int n = 0; n < kRecords; ++n) {
+      ReadRecord(f, n + 1, r.data());
+      ASSERT_EQ(r, record(n)) << n;
+    }
+  };
+  add_all();
+  EXPECT_GT(Bytes(kJournalName).size(), kSpillBytes) << "the images went on in the log";
+  read_all();
+  // Discarded: the log is cut back and the engine goes on from the last commit.
+  DiscardEngineChanges();
+  EXPECT_EQ(UsedRecordCount(f), 0);
+  EXPECT_EQ(Bytes(kJournalName), "");
+
+  platform::FaultFileSystem counting(&fs_);
+  platform::SetFileSystem(&counting);
+  add_all();
+  counting.ResetCounters();
+  CommitEngineFiles();
+  EXPECT_EQ(counting.Count(FaultOp::kSync), 1);
+  read_all();
+  platform::SetFileSystem(&fs_);
+  const std::string log = Bytes(kJournalName);
+  const std::string committed = log.substr(0, LoggedLength(log));
+  EXPECT_EQ(Bytes("BIG.DAT"), empty) << "still in the log";
+
+  // A crash after the commit: recovery applies it whole.
+  FreshEngine();
+  OpenDataFile(f, "BIG.DAT", kBig);
+  ASSERT_TRUE(EngineOk());
+  EXPECT_EQ(UsedRecordCount(f), kRecords);
+  read_all();
+  CloseDataFile(f);
+
+  // A crash before it: the images without their commit block are never applied.
+  fs_.SetContents("BIG.DAT", empty);
+  fs_.SetContents(kJournalName, committed.substr(0, committed.size() - 40));
+  FreshEngine();
+  OpenDataFile(f, "BIG.DAT", kBig);
+  ASSERT_TRUE(EngineOk());
+  EXPECT_EQ(UsedRecordCount(f), 0);
+  CloseDataFile(f);
+  EXPECT_EQ(Bytes("BIG.DAT").size(), kBig) << "only its status record";
+  EXPECT_NE(Bytes(kErrorLogName).find("commit 1 cut short"), std::string::npos);
+}
+
+// Commits left in the log by a crash: the next open applies them in order, and applying
+// them once more changes nothing.
+TEST_F(JournalTest, ALogLeftByACrashIsAppliedAgainOnOpen) {
   Build(36);
-  platform::FaultFileSystem faults(&fs_);
-  platform::SetFileSystem(&faults);
-  ScriptKeys("<Enter> <Enter>");
   RecordSet set;
   set.Open();
   ASSERT_TRUE(set.Add("SPLIT", "s"));  // the 37th key splits the root
+  CommitEngineFiles();
   ASSERT_TRUE(set.Remove("K005"));
-  faults.ResetCounters();
-  faults.FailNth(FaultOp::kWrite, 2, platform::kDosGeneralFailure, /*and_after=*/true);
-  EXPECT_TRUE(StopCode([&] { CommitEngineFiles(); }).has_value());
-  platform::SetFileSystem(&fs_);
+  CommitEngineFiles();
+  ASSERT_TRUE(set.Change("K007", "changed"));
+  CommitEngineFiles();
   const std::string journal = Bytes(kJournalName);
-  ASSERT_GT(journal.size(), kJournalHeaderSize);
+  Journal log;
+  std::string why;
+  ASSERT_TRUE(DecodeJournal(journal, &log, &why)) << why;
+  EXPECT_EQ(log.commits.size(), 3u);
 
-  auto want = Reopened();
+  auto want = Reopened();  // the crash: nothing closed
   EXPECT_EQ(want.size(), 36u);
   EXPECT_EQ(want.count("SPLIT"), 1u);
   EXPECT_EQ(want.count("K005"), 0u);
+  EXPECT_EQ(want.at("K007"), "changed");
   EXPECT_EQ(Bytes(kJournalName), "<missing>") << "applied, emptied and removed at close";
   const std::string data = Bytes("SET.DAT");
   const std::string index = Bytes("SET.K1");
@@ -152,10 +255,52 @@ TEST_F(JournalTest, AJournalLeftByACrashIsAppliedAgainOnOpen) {
   FreshEngine();
   const JournalRecovery again = RecoverJournal("SET.DAT");
   EXPECT_EQ(again.outcome, JournalRecovery::Outcome::kApplied);
+  EXPECT_EQ(again.commits, 3u);
   EXPECT_EQ(Bytes("SET.DAT"), data);
   EXPECT_EQ(Bytes("SET.K1"), index);
   RecordSet check;
   EXPECT_TRUE(check.Verify().Ok());
+}
+
+// A log cut at any byte (a crash while a commit was written, unsynced bytes lost) gives
+// the commits before the cut, each whole, and never a part of the one cut.
+TEST_F(JournalTest, ALogCutAtAnyByteGivesTheCommitsBeforeTheCut) {
+  Build(36);
+  const std::string data = Bytes("SET.DAT");
+  const std::string index = Bytes("SET.K1");
+  RecordSet set;
+  set.Open();
+  std::vector<size_t> ends;
+  for (const char* key : {"SPLIT", "MORE"}) {
+    ASSERT_TRUE(set.Add(key, "s"));
+    if (key[0] == 'M') {
+      ASSERT_TRUE(set.Remove("K005"));
+    }
+    CommitEngineFiles();
+    ends.push_back(LoggedLength(Bytes(kJournalName)));
+  }
+  const std::string journal = Bytes(kJournalName).substr(0, ends[1]);
+  for (size_t cut = 0; cut <= journal.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    fs_.SetContents("SET.DAT", data);
+    fs_.SetContents("SET.K1", index);
+    fs_.SetContents(kJournalName, journal.substr(0, cut));
+    fs_.Delete(kErrorLogName);
+    const auto state = Reopened();
+    const size_t commits = cut >= ends[1] ? 2 : cut >= ends[0] ? 1 : 0;
+    ASSERT_EQ(state.size(), 36u + commits - (commits == 2 ? 1 : 0));
+    EXPECT_EQ(state.count("SPLIT"), commits >= 1 ? 1u : 0u);
+    EXPECT_EQ(state.count("MORE"), commits >= 2 ? 1u : 0u);
+    // A commit cut within its first block header is as if it had not begun.
+    auto starts_at = [&](size_t start) {
+      return cut >= start && cut < start + kJournalBlockHeaderSize;
+    };
+    const bool quiet =
+        cut == 0 || starts_at(kJournalHeaderSize) || starts_at(ends[0]) || cut == ends[1];
+    EXPECT_EQ(fs_.Contents(kErrorLogName).has_value(), !quiet);
+    RecordSet check;
+    ASSERT_TRUE(check.Verify().Ok()) << check.Verify().Report();
+  }
 }
 
 TEST_F(JournalTest, TheVerifierRecoversFirst) {
@@ -173,9 +318,9 @@ TEST_F(JournalTest, TheVerifierRecoversFirst) {
   EXPECT_EQ(Reopened().at("K002"), "journal");
 }
 
-// A journal is outside input: whatever is wrong with it, it is discarded whole, with a
-// report line, and the files keep the last whole command.
-TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
+// A log is outside input: whatever is wrong with a commit, it and what follows are
+// discarded, with a report line, the commits before it applied, none in part.
+TEST_F(JournalTest, ADamagedLogIsNeverAppliedInPartAndIsReported) {
   Build(5);
   const std::string data = Bytes("SET.DAT");
   const std::string index = Bytes("SET.K1");
@@ -187,25 +332,20 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     return r;
   };
   fs_.SetContents("NOTES.TXT", "not a record file");
-  const std::string good = JournalFor(3, {region("SET.DAT", 32, 32), region("SET.K1", 689, 689)});
-  auto flipped = [&](size_t at) {
-    std::string b = good;
-    b[at] = static_cast<char>(b[at] ^ 0x40);
-    return b;
+  // A commit that changes record 2 of the data file, its status record as it stands.
+  const std::string k002 = RecordSet::Record("K002", "journal");
+  JournalRegion change{"SET.DAT", 2 * kSetRecordSize, {k002.begin(), k002.end()}};
+  const JournalCommit good = CommitFor(3, {change});
+  auto log_of = [](std::vector<JournalCommit> commits) {
+    Journal j;
+    j.salt = 77;
+    j.commits = std::move(commits);
+    return EncodeJournal(j);
   };
-  // The file table's last entry one byte short of its sequence: a second entry announced
-  // after it must not be read from past the journal's end.
-  auto table_one_byte_short = [&] {
-    Journal one_file;
-    one_file.files = {{"SET.DAT", {}}};
-    std::string b = EncodeJournal(one_file);
-    b = b.substr(0, b.size() - kJournalChecksumSize - 1);
-    b[24] = 2;  // file count
-    b.resize(b.size() + kJournalChecksumSize);
-    for (int i = 0; i < 8; ++i) b[16 + i] = static_cast<char>(uint64_t{b.size()} >> (8 * i));
-    const uint32_t crc =
-        Crc32(reinterpret_cast<const uint8_t*>(b.data()), b.size() - kJournalChecksumSize);
-    for (int i = 0; i < 4; ++i) b[b.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+  const std::string one = log_of({good});
+  auto flipped = [&](size_t at) {
+    std::string b = one;
+    b[at] = static_cast<char>(b[at] ^ 0x40);
     return b;
   };
   auto RandomBytes = [] {
@@ -217,48 +357,123 @@ TEST_F(JournalTest, ADamagedJournalIsDiscardedWholeWithAReport) {
     }
     return b;
   };
+  // Another commit after the good one, naming what it is given.
+  auto then = [&](std::vector<JournalRegion> regions) {
+    JournalCommit next = CommitFor(4, std::move(regions));
+    for (JournalFile& f : next.files) {
+      if (f.name == "SET.DAT") f.before = good.files[0].before;
+    }
+    return log_of({good, next});
+  };
+  // A block header of the log of salt `salt` of kind `kind`, numbered 2.
+  auto ForeignBlock = [](uint32_t salt, uint8_t kind) {
+    std::string b(kJournalBlockHeaderSize, '\0');
+    b[0] = static_cast<char>(kind);
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(salt >> (8 * i));
+    b[8] = 2;
+    b[12] = 8;
+    return b + std::string(8, '\0');
+  };
+  Journal other_salt;
+  other_salt.salt = 78;
+  other_salt.commits = {good};
+  const std::string foreign = EncodeJournal(other_salt);
   struct Case {
     const char* what;
     std::string bytes;
     const char* reason;
+    bool first_applied;  // the good commit ahead of the damage is there
   };
   const Case cases[] = {
-      {"truncated", good.substr(0, good.size() - 9), "gives its length"},
-      {"a short header", good.substr(0, 10), "shorter than its header"},
-      {"a wrong checksum", flipped(kJournalHeaderSize + 20), "checksum"},
-      {"a wrong magic", flipped(2), "magic"},
-      {"a region beyond any file", JournalFor(1, {region("SET.DAT", kMaxRegionEnd, 32)}),
-       "beyond any engine file"},
-      {"a region too long", JournalFor(1, {region("SET.DAT", 0, 5000)}), "beyond any"},
-      {"a missing file", JournalFor(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)}),
-       "OTHER.DAT"},
-      {"a region that is no record", JournalFor(1, {region("SET.DAT", 16, 32)}),
-       "is not a record of SET.DAT"},
-      {"a file that is no record file", JournalFor(1, {region("NOTES.TXT", 0, 4)}),
-       "no record file: NOTES.TXT"},
-      {"a path for a name", JournalFor(1, {region("../SET.DAT", 0, 4)}), "names no file"},
-      {"the journal itself", JournalFor(1, {region(kJournalName, 0, 4)}), "names no file"},
-      {"a file table one byte short", table_one_byte_short(), "file table cut short"},
-      {"random bytes", RandomBytes(), "magic"},
+      {"cut short", one.substr(0, one.size() - 9), "commit 1 cut short", false},
+      {"a short header", one.substr(0, 10), "shorter than its header", false},
+      {"a wrong header checksum", flipped(9), "header checksum", false},
+      {"a wrong checksum", flipped(kJournalHeaderSize + 40), "commit 1: checksum does not hold",
+       false},
+      {"a wrong magic", flipped(2), "magic", false},
+      {"a region beyond any file", log_of({CommitFor(1, {region("SET.DAT", kMaxRegionEnd, 32)})}),
+       "beyond any engine file", false},
+      {"a region too long", log_of({CommitFor(1, {region("SET.DAT", 0, 5000)})}), "beyond any",
+       false},
+      {"a missing file",
+       log_of({CommitFor(1, {region("SET.DAT", 0, 4), region("OTHER.DAT", 0, 4)})}),
+       "names no file of the set: OTHER.DAT", false},
+      {"a region that is no record", log_of({CommitFor(1, {region("SET.DAT", 16, 32)})}),
+       "is not a record of SET.DAT", false},
+      {"a file that is no record file", log_of({CommitFor(1, {region("NOTES.TXT", 0, 4)})}),
+       "no record file: NOTES.TXT", false},
+      {"a path for a name", log_of({CommitFor(1, {region("../SET.DAT", 0, 4)})}), "names no file",
+       false},
+      {"the journal itself", log_of({CommitFor(1, {region(kJournalName, 0, 4)})}),
+       "names no file", false},
+      {"random bytes", RandomBytes(), "magic", false},
+      {"a second commit naming a file not beside it", then({region("OTHER.DAT", 0, 32)}),
+       "commit 2 names no file of the set: OTHER.DAT (1 commit before it applied)", true},
+      {"a second commit cut short", then({change}).substr(0, then({change}).size() - 3),
+       "commit 2 cut short (1 commit before it applied)", true},
+      {"a second commit that does not follow on", log_of({good, good}),
+       "commit 2 out of order", true},
+      {"a block of the log that is none after a commit", one + ForeignBlock(77, 9),
+       "commit 2: no block at offset", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    fs_.SetContents("SET.DAT", data);
+    fs_.SetContents("SET.K1", index);
     fs_.SetContents(kJournalName, c.bytes);
     fs_.SetContents(kErrorLogName, "");
     FreshEngine();
     RecordSet set;
     set.Open();
     ASSERT_TRUE(EngineOk());
-    EXPECT_EQ(set.Contents().size(), 5u);
+    const auto contents = set.Contents();
+    EXPECT_EQ(contents.size(), 5u);
+    EXPECT_EQ(contents.at("K002"), c.first_applied ? "journal" : "v2");
     EXPECT_EQ(Bytes(kJournalName), "") << "emptied";
     set.Close();
-    EXPECT_EQ(Bytes("SET.DAT"), data);
-    EXPECT_EQ(Bytes("SET.K1"), index);
+    if (!c.first_applied) {
+      EXPECT_EQ(Bytes("SET.DAT"), data);
+      EXPECT_EQ(Bytes("SET.K1"), index);
+    }
     const std::string report = Bytes(kErrorLogName);
     EXPECT_EQ(report.rfind("Database journal discarded at ", 0), 0u) << report;
     EXPECT_NE(report.find(c.reason), std::string::npos) << report;
     EXPECT_NE(report.find(std::string("File: ") + kJournalName), std::string::npos) << report;
   }
+  // After its last commit a log may hold blocks written before it was last emptied (or
+  // zeros): they end it quietly.
+  for (const std::string& tail : {foreign.substr(kJournalHeaderSize), std::string(100, '\0')}) {
+    fs_.SetContents("SET.DAT", data);
+    fs_.SetContents("SET.K1", index);
+    fs_.SetContents(kJournalName, one + tail);
+    fs_.Delete(kErrorLogName);
+    const JournalRecovery r = RecoverJournal("SET.DAT");
+    EXPECT_EQ(r.outcome, JournalRecovery::Outcome::kApplied);
+    EXPECT_EQ(r.commits, 1u);
+    EXPECT_FALSE(fs_.Contents(kErrorLogName).has_value());
+    EXPECT_EQ(Reopened().at("K002"), "journal");
+  }
+}
+
+// A journal of one commit (the format before the log) is recovered as a log of that commit;
+// a damaged one is discarded with its report.
+TEST_F(JournalTest, AJournalOfOneCommitIsRecovered) {
+  Build(5);
+  const std::string k002 = RecordSet::Record("K002", "former");
+  const JournalCommit commit =
+      CommitFor(9, {{"SET.DAT", 2 * kSetRecordSize, {k002.begin(), k002.end()}}});
+  const std::string former = EncodeOneCommitJournal(commit);
+  std::string damaged = former;
+  damaged[30] ^= 1;
+  fs_.SetContents(kJournalName, damaged);
+  EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kDiscarded);
+  EXPECT_NE(Bytes(kErrorLogName).find("journal checksum does not hold"), std::string::npos);
+  fs_.SetContents(kJournalName, former);
+  const JournalRecovery r = RecoverJournal("SET.DAT");
+  EXPECT_EQ(r.outcome, JournalRecovery::Outcome::kApplied);
+  EXPECT_EQ(r.sequence, 9u);
+  EXPECT_EQ(Bytes(kJournalName), "");
+  EXPECT_EQ(Reopened().at("K002"), "former");
 }
 
 // A journal belongs to the files its commit changed, as they stood before it or after it.
@@ -270,17 +485,12 @@ TEST_F(JournalTest, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
   Build(5);
   const std::string backup_data = Bytes("SET.DAT");
   const std::string backup_index = Bytes("SET.K1");
-  // A commit that stops once its journal is durable.
+  // A commit the program made before it was killed: in the log, not yet in place.
   auto journal_of_a_crash = [&] {
-    platform::FaultFileSystem faults(&fs_);
-    platform::SetFileSystem(&faults);
-    ScriptKeys("<Enter>");
     RecordSet set;
     set.Open();
     EXPECT_TRUE(set.Add("CRASH", "c"));
-    faults.FailNth(FaultOp::kWrite, 2, platform::kDosGeneralFailure, /*and_after=*/true);
-    EXPECT_TRUE(StopCode([&] { CommitEngineFiles(); }).has_value());
-    platform::SetFileSystem(&fs_);
+    CommitEngineFiles();
     FreshEngine();
     SetIdentitySourceForTest([] { return ++next_identity; });
     return Bytes(kJournalName);
@@ -335,7 +545,7 @@ TEST_F(JournalTest, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
   fs_.SetContents(kJournalName, JournalFor(9, {far}));
   EXPECT_EQ(RecoverJournal("SET.DAT").outcome, JournalRecovery::Outcome::kDiscarded);
   EXPECT_EQ(Bytes("SET.DAT"), other_data) << "no sparse file of a gigabyte records";
-  EXPECT_NE(Bytes(kErrorLogName).find("journal region 1 lies past the end of SET.DAT"),
+  EXPECT_NE(Bytes(kErrorLogName).find("commit 1 has a region that lies past the end of SET.DAT"),
             std::string::npos);
 
   // Its own files, as the crash left them: applied, and the record is there.
@@ -357,12 +567,15 @@ TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
   Build(40);
   platform::FaultFileSystem faults(&fs_);
   platform::SetFileSystem(&faults);
-  auto add = [&](const std::string& key) {
+  auto add = [&](const std::string& key, bool close = false) {
     ScriptKeys("<Enter>");
     RecordSet set;
     set.Open();
     EXPECT_TRUE(set.Add(key, "x"));
-    return StopCode([&] { CommitEngineFiles(); });
+    return StopCode([&] {
+      CommitEngineFiles();
+      if (close) set.Close();
+    });
   };
 
   // No room for the journal.
@@ -379,11 +592,12 @@ TEST_F(JournalTest, AFullDiskIsSaidSoAndACommandSavedIsNeverLost) {
   FreshEngine();
   EXPECT_EQ(Reopened().count("LOST"), 0u);
 
-  // The journal is durable, then writing in place fails for lack of space.
+  // The commit is durable, then writing in place at the close's checkpoint fails for lack
+  // of space.
   FreshEngine();
   faults.ResetCounters();
   faults.FailNth(FaultOp::kWrite, 2, platform::kDosDiskFull);  // the first write in place
-  EXPECT_EQ(add("KEPT"), platform::kExitFatal);
+  EXPECT_EQ(add("KEPT", /*close=*/true), platform::kExitFatal);
   faults.ClearFaults();
   EXPECT_EQ(ScreenRow(1), "Database I/O Fatal Error generated at  1007");
   EXPECT_EQ(ScreenRow(2), "Disk full: command kept, done at the next start: SET.DAT");
@@ -516,26 +730,52 @@ TEST_F(JournalTest, AJournalOfThePreviousFormatIsAppliedOrDiscardedAsBefore) {
 
 TEST_F(JournalTest, EncodeAndDecodeAgree) {
   Journal journal;
-  journal.sequence = 0xA1B2C3D4;
-  journal.files = {{"A.DAT", {7, 0x1122334455667788}}, {"B.K1", {0xFFFFFFFF, 1}}};
-  journal.regions = {{"A.DAT", 0, std::vector<uint8_t>(20, 1)},
-                     {"B.K1", 4096 * 3, std::vector<uint8_t>(4096, 2)}};
+  journal.salt = 0x0102030405060708;
+  JournalCommit first;
+  first.sequence = 0xA1B2C3D4;
+  first.files = {{"A.DAT", {7, 0x1122334455667788}}, {"B.K1", {0xFFFFFFFF, 1}}};
+  first.regions = {{"A.DAT", 0, std::vector<uint8_t>(20, 1)},
+                   {"B.K1", 4096 * 3, std::vector<uint8_t>(4096, 2)}};
+  JournalCommit second;
+  second.sequence = 0xA1B2C3D5;
+  second.files = {{"A.DAT", {8, 0xA1B2C3D4}}};
+  journal.commits = {first, second};
   const std::string bytes = EncodeJournal(journal);
-  EXPECT_EQ(bytes.size(), kJournalHeaderSize + 2 * kJournalFileEntrySize +
-                              2 * kJournalRegionHeaderSize + 2 * (5 + 4) + 20 + 4096 +
-                              kJournalChecksumSize);
+  const size_t commit_block = kJournalBlockHeaderSize + kJournalCommitFixedSize + kJournalChecksumSize;
+  EXPECT_EQ(bytes.size(), kJournalHeaderSize +
+                              // the first commit: one images block and its commit block
+                              kJournalBlockHeaderSize + 2 * kJournalRegionHeaderSize + (5 + 4) +
+                              20 + 4096 + commit_block + 2 * kJournalFileEntrySize + (5 + 4) +
+                              // the second: a commit block alone
+                              commit_block + kJournalFileEntrySize + 5);
   Journal back;
   std::string why;
   ASSERT_TRUE(DecodeJournal(bytes, &back, &why)) << why;
-  EXPECT_EQ(back.sequence, 0xA1B2C3D4u);
-  ASSERT_EQ(back.files.size(), 2u);
-  EXPECT_EQ(back.files[0].before, journal.files[0].before);
-  EXPECT_EQ(back.files[1].name, "B.K1");
-  EXPECT_EQ(back.files[1].before, journal.files[1].before);
-  ASSERT_EQ(back.regions.size(), 2u);
-  EXPECT_EQ(back.regions[1].name, "B.K1");
-  EXPECT_EQ(back.regions[1].offset, 4096 * 3);
-  EXPECT_EQ(back.regions[1].bytes, journal.regions[1].bytes);
+  EXPECT_EQ(back.salt, journal.salt);
+  ASSERT_EQ(back.commits.size(), 2u);
+  const JournalCommit& c = back.commits[0];
+  EXPECT_EQ(c.sequence, 0xA1B2C3D4u);
+  ASSERT_EQ(c.files.size(), 2u);
+  EXPECT_EQ(c.files[0].before, first.files[0].before);
+  EXPECT_EQ(c.files[1].name, "B.K1");
+  EXPECT_EQ(c.files[1].before, first.files[1].before);
+  ASSERT_EQ(c.regions.size(), 2u);
+  EXPECT_EQ(c.regions[1].name, "B.K1");
+  EXPECT_EQ(c.regions[1].offset, 4096 * 3);
+  EXPECT_EQ(c.regions[1].bytes, first.regions[1].bytes);
+  EXPECT_EQ(back.commits[1].sequence, 0xA1B2C3D5u);
+  EXPECT_TRUE(back.commits[1].regions.empty());
+  // Cut at any byte, the log decodes as the commits before the cut, and as a whole log
+  // only where a commit ends (or its first block header is cut, as if it had not begun).
+  const size_t first_end = bytes.size() - commit_block - kJournalFileEntrySize - 5;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    const bool decoded = DecodeJournal(bytes.substr(0, cut), &back, &why);
+    const bool whole = (cut >= kJournalHeaderSize &&
+                        cut < kJournalHeaderSize + kJournalBlockHeaderSize) ||
+                       (cut >= first_end && cut < first_end + kJournalBlockHeaderSize);
+    EXPECT_EQ(decoded, whole) << cut;
+    EXPECT_EQ(back.commits.size(), cut >= first_end ? 1u : 0u) << cut;
+  }
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   EXPECT_EQ(Crc32(check, sizeof check), 0xCBF43926u) << "the standard CRC-32 check value";
 }

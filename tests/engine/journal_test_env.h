@@ -23,21 +23,29 @@ namespace tarno::engine {
 inline constexpr uint16_t kSetRecordSize = 32;
 inline constexpr uint8_t kSetKeyLength = 10;
 
-// The bytes of a journal of `regions` for the files of the current folder as they stand:
-// its table gives each file a region names as its status record holds it now (a file that
-// cannot be read, with no identity).
-inline std::string JournalFor(uint32_t sequence, std::vector<JournalRegion> regions) {
-  Journal journal;
-  journal.sequence = sequence;
+// A commit of `regions` for the files of the current folder as they stand: its table gives
+// each file a region names as its status record holds it now (a file that cannot be read,
+// with no identity).
+inline JournalCommit CommitFor(uint32_t sequence, std::vector<JournalRegion> regions) {
+  JournalCommit commit;
+  commit.sequence = sequence;
   for (const JournalRegion& r : regions) {
     bool listed = false;
-    for (const JournalFile& f : journal.files) listed = listed || f.name == r.name;
+    for (const JournalFile& f : commit.files) listed = listed || f.name == r.name;
     if (listed) continue;
     JournalFile f;
     if (!DescribeJournalFile(r.name, &f)) f = JournalFile{r.name, {}};
-    journal.files.push_back(f);
+    commit.files.push_back(f);
   }
-  journal.regions = std::move(regions);
+  commit.regions = std::move(regions);
+  return commit;
+}
+
+// The bytes of a log of that one commit.
+inline std::string JournalFor(uint32_t sequence, std::vector<JournalRegion> regions) {
+  Journal journal;
+  journal.salt = 0x5A17;
+  journal.commits.push_back(CommitFor(sequence, std::move(regions)));
   return EncodeJournal(journal);
 }
 
