@@ -20,7 +20,7 @@
 //
 // Then record commands as the application runs them, each committed on its own (autocommit
 // in SQLite, in WAL mode with synchronous=FULL as above, and again with the rollback journal
-// and synchronous=FULL): 300 adds with their keys,
+// and synchronous=FULL): 2 000 adds with their keys,
 //   bench engine n=100000 phase=commit-per-op us=150.3 syncs_per_command=1.00
 //         sqlite_us=152.2 sqlite_rollback_us=901.7 ratio_wal=1.01 ratio_rollback=6.00
 // and 10 000 commands of the application's pattern, adds, changes (find, read, write back)
@@ -32,7 +32,8 @@
 // ratios are SQLite's time over this engine's, in WAL mode and with the rollback journal).
 // Targets: one sync a command, ratio_wal at least 1 and ratio_rollback at least 3.
 //
-// Last, the memory of each engine's run: the peak resident size of the process while it ran,
+// Each engine runs in a child process of its own, started from the same point once the data
+// are made. Last, the memory of each engine's run: the peak resident size of its process,
 // and how far its anonymous memory grew above where it started, looked at at the end of
 // every phase and batch of commands:
 //   bench engine n=100000 phase=memory tarno_peak_rss_mb=120.3 tarno_anon_mb=30.1
@@ -40,7 +41,9 @@
 //
 // Usage: engine_bench [--n N]   (without --n: 10000, 100000 and 1000000)
 #include <sqlite3.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +54,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -70,7 +74,7 @@ namespace {
 constexpr uint16_t kRecordSize = 269;
 constexpr uint8_t kKeyLength = 20;
 // Adds committed one by one, each engine (and SQLite once more with its rollback journal).
-constexpr size_t kCommitCommands = 300;
+constexpr size_t kCommitCommands = 2000;
 // Commands of the mix; SQLite's rollback journal, four syncs a command, does fewer.
 constexpr size_t kMixCommands = 10000;
 constexpr size_t kRollbackMixCommands = 2000;
@@ -585,15 +589,51 @@ void RunSqlite(const Data& d, const std::string& dir, EngineRun* out) {
   unlink((path + "-journal").c_str());
 }
 
+// Runs one engine's part in a child process and returns what it measured: each engine's
+// memory is then its own, from the same start (the data made before), and nothing either
+// leaves behind (heap, mappings) counts for the other.
+template <typename Run>
+EngineRun InChild(Run run) {
+  static_assert(std::is_trivially_copyable_v<EngineRun>);
+  std::fflush(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) Die("cannot make a pipe");
+  const pid_t pid = fork();
+  if (pid < 0) Die("cannot start a child process");
+  if (pid == 0) {
+    close(fds[0]);
+    EngineRun r;
+    run(&r);
+    const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  EngineRun r;
+  size_t got = 0;
+  while (got < sizeof r) {
+    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != sizeof r || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("an engine's run failed");
+  }
+  return r;
+}
+
 void RunSize(size_t n) {
   const char* tmp = getenv("TMPDIR");
   std::string dir =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tarno-bench-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) Die("cannot make a directory for the files");
   const Data d = MakeData(n, 20261222u + static_cast<uint32_t>(n));
-  EngineRun tarno, sqlite;
-  RunEngine(d, dir, &tarno);
-  RunSqlite(d, dir, &sqlite);
+  const EngineRun tarno = InChild([&](EngineRun* r) { RunEngine(d, dir, r); });
+  const EngineRun sqlite = InChild([&](EngineRun* r) { RunSqlite(d, dir, r); });
   rmdir(dir.c_str());
   for (int p = 0; p < kPhaseCount; ++p) {
     const PhaseResult& t = tarno.phases[p];

@@ -817,6 +817,15 @@ JournalRecovery RecoverLog(const std::string& dir, const std::string& journal,
 // The engine's side: commits, spills, reads and checkpoints.
 
 // The log of a directory, its file created (empty) at the first use of this run.
+// The log is read and written through its descriptor, never a memory mapping of the file
+// (platform/files/file_system.h): the pages of a mapping written to are made writable again
+// by a fault after each sync, which costs more than the write, and the pages of a log a big
+// command wrote and read back would stay in the process.
+platform::FileHandle UnmappedLog(platform::FileHandle h) {
+  Fs()->ThroughDescriptor(h);
+  return h;
+}
+
 RedoLog* LogOf(const std::string& dir) {
   std::unique_ptr<RedoLog>& slot = State().logs[dir];
   if (slot == nullptr) {
@@ -831,6 +840,7 @@ RedoLog* LogOf(const std::string& dir) {
       Fail(rc, slot->path, 0);
       return nullptr;
     }
+    UnmappedLog(slot->handle);
     slot->committed_end = slot->write_end = slot->length = 0;
     slot->commits = 0;
     slot->command_open = false;
@@ -859,31 +869,14 @@ void OpenCommand(RedoLog& log, std::vector<uint8_t>* out) {
   log.command_open = true;
 }
 
-// A whole write to the log at `offset`, through the descriptor rather than a memory mapping
-// of the file (platform/files/file_system.h): the pages of a mapping written to are made
-// writable again by a fault after each sync, which costs more than the write. Returns as
-// WholeWrite does.
+// A whole write to the log at `offset`; returns as WholeWrite does.
 int LogWrite(platform::FileHandle h, int64_t offset, const void* bytes, size_t n) {
-  int64_t at = 0;
-  int rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
-  if (rc != 0) rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
-  if (rc != 0) return rc;
-  size_t moved = 0;
-  rc = Fs()->Write(h, bytes, n, &moved);
-  if (rc == platform::kDosDiskFull) return rc;
-  return rc != 0 || moved != n ? kErrDiskWrite : 0;
+  return WholeWrite(h, offset, bytes, n);
 }
 
-// A whole read of the log at `offset`, through the descriptor as well: the pages of a log a
-// big command wrote and read back are not kept in the process by a mapping.
+// A whole read of the log at `offset`; returns as WholeRead does.
 int LogRead(platform::FileHandle h, int64_t offset, void* bytes, size_t n) {
-  int64_t at = 0;
-  int rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
-  if (rc != 0) rc = Fs()->Seek(h, offset, platform::SeekOrigin::kStart, &at);
-  if (rc != 0) return rc;
-  size_t moved = 0;
-  rc = Fs()->Read(h, bytes, n, &moved);
-  return rc != 0 || moved != n ? kErrDiskRead : 0;
+  return WholeRead(h, offset, bytes, n);
 }
 
 // The bytes built so far, appended to the log at the end of what the command has written.
@@ -984,11 +977,13 @@ class LogWindow {
 
   // The image at `at`, or null with *rc set.
   const uint8_t* Image(int64_t at, int* rc) {
-    if (at < start_ || at + static_cast<int64_t>(image_) > start_ + static_cast<int64_t>(bytes_.size())) {
-      // The window served many images: a longer one next; few: a shorter one.
-      length_ = hits_ * image_ * 2 > bytes_.size() ? std::min(kChunk, length_ * 2)
-                                                   : std::max(image_, length_ / 2);
-      hits_ = 0;
+    const int64_t end = start_ + static_cast<int64_t>(bytes_.size());
+    if (at < start_ || at + static_cast<int64_t>(image_) > end) {
+      // An image soon after the window (the next of a run, past its region's header): a
+      // longer one next; one elsewhere: a shorter one.
+      const bool onward = !bytes_.empty() && at >= start_ &&
+                          at - end < static_cast<int64_t>(std::max(length_, image_ * 2));
+      length_ = onward ? std::min(kChunk, length_ * 2) : std::max(image_, length_ / 2);
       const int64_t left = log_.committed_end - at;
       bytes_.resize(static_cast<size_t>(
           std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(length_), left),
@@ -996,7 +991,6 @@ class LogWindow {
       start_ = at;
       if ((*rc = LogRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
     }
-    ++hits_;
     return bytes_.data() + (at - start_);
   }
 
@@ -1004,7 +998,6 @@ class LogWindow {
   const RedoLog& log_;
   size_t image_;
   size_t length_;
-  size_t hits_ = 0;
   int64_t start_ = 0;
   std::vector<uint8_t> bytes_;
 };
@@ -1309,6 +1302,7 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
                       platform::FileSharing::kCompatibility, h.Out());
   if (rc == platform::kDosAccessDenied) return Busy(journal);
   if (rc != 0) return Failed(rc, journal, "journal cannot be opened");
+  UnmappedLog(h.get());
   int64_t size = 0;
   if (rc = Fs()->Size(h.get(), &size); rc != 0) {
     return Failed(rc, journal, "journal length unknown");

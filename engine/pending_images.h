@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/data_file.h"
@@ -99,7 +100,8 @@ class PendingImages {
 };
 
 // Where the latest image of each record lies in the redo log (engine/journal.h), by record
-// number: an offset into the log, in tables of 4096 records made as records are named, so
+// number: an offset into the log. A few records (what one command of the application
+// names) are a short list; past kFew, tables of 4096 records made as records are named, so
 // that it costs 8 bytes for each record a command or the log holds and nothing for the rest
 // of the file. Records come out in ascending order.
 class RecordOffsets {
@@ -109,27 +111,48 @@ class RecordOffsets {
   // The offset of the record's image, or -1.
   int64_t Find(int32_t record) const {
     if (count_ == 0 || record < 0) return -1;
+    if (tables_.empty()) {
+      for (const auto& [r, at] : few_) {
+        if (r == record) return at;
+      }
+      return -1;
+    }
     const auto table = static_cast<size_t>(record) >> kShift;
     if (table >= tables_.size() || tables_[table] == nullptr) return -1;
     return (*tables_[table])[static_cast<size_t>(record) & kMask];
   }
   void Put(int32_t record, int64_t offset) {
-    const auto table = static_cast<size_t>(record) >> kShift;
-    if (table >= tables_.size()) tables_.resize(table + 1);
-    if (tables_[table] == nullptr) {
-      tables_[table] = std::make_unique<Table>();
-      tables_[table]->fill(-1);
-    }
-    int64_t& at = (*tables_[table])[static_cast<size_t>(record) & kMask];
-    if (at < 0) ++count_;
-    at = offset;
     last_ = std::max(last_, record);
+    if (tables_.empty()) {
+      for (auto& [r, at] : few_) {
+        if (r == record) {
+          at = offset;
+          return;
+        }
+      }
+      if (few_.size() < kFew) {
+        few_.emplace_back(record, offset);
+        ++count_;
+        return;
+      }
+      // One record more than the list holds: every record goes into tables.
+      count_ = 0;
+      for (const auto& [r, at] : few_) PutInTable(r, at);
+      few_.clear();
+    }
+    PutInTable(record, offset);
   }
   // The highest record with an image, or -1.
   int32_t last() const { return count_ == 0 ? -1 : last_; }
   // Calls f(record, offset) for every record, in ascending order.
   template <typename F>
   void ForEach(F f) const {
+    if (tables_.empty()) {
+      std::vector<std::pair<int32_t, int64_t>> sorted = few_;
+      std::sort(sorted.begin(), sorted.end());
+      for (const auto& [r, at] : sorted) f(r, at);
+      return;
+    }
     for (size_t t = 0; t < tables_.size(); ++t) {
       if (tables_[t] == nullptr) continue;
       for (size_t i = 0; i <= kMask; ++i) {
@@ -142,6 +165,12 @@ class RecordOffsets {
   void TakeFrom(RecordOffsets& newer) {
     if (empty()) {
       std::swap(*this, newer);
+      newer.clear();
+      return;
+    }
+    if (newer.tables_.empty()) {
+      for (const auto& [r, at] : newer.few_) Put(r, at);
+      newer.clear();
       return;
     }
     for (size_t t = 0; t < newer.tables_.size(); ++t) {
@@ -155,15 +184,31 @@ class RecordOffsets {
     newer.clear();
   }
   void clear() {
+    few_.clear();
     std::vector<std::unique_ptr<Table>>().swap(tables_);
     count_ = 0;
     last_ = -1;
   }
 
  private:
+  static constexpr size_t kFew = 64;
   static constexpr size_t kShift = 12;
   static constexpr size_t kMask = (size_t{1} << kShift) - 1;
   using Table = std::array<int64_t, kMask + 1>;
+
+  void PutInTable(int32_t record, int64_t offset) {
+    const auto table = static_cast<size_t>(record) >> kShift;
+    if (table >= tables_.size()) tables_.resize(table + 1);
+    if (tables_[table] == nullptr) {
+      tables_[table] = std::make_unique<Table>();
+      tables_[table]->fill(-1);
+    }
+    int64_t& at = (*tables_[table])[static_cast<size_t>(record) & kMask];
+    if (at < 0) ++count_;
+    at = offset;
+  }
+
+  std::vector<std::pair<int32_t, int64_t>> few_;  // while tables_ is empty
   std::vector<std::unique_ptr<Table>> tables_;
   size_t count_ = 0;
   int32_t last_ = -1;

@@ -56,12 +56,20 @@ bool ValidRange(int64_t offset, int64_t length) {
 // descriptor. The mapping reserves more address space than the file holds, so that a
 // growing file is remapped only when it doubles; no byte past the known length is ever
 // touched.
+//
+// The mapped pages a program touches count in its resident memory for as long as the file
+// stays mapped, so the mapped files together are kept to a budget (kMappingBudget unless
+// SetMappingBudget chose another): a small set of files lives in memory whole, and a file
+// whose growth would take the mapped files past the budget is unmapped and read and written
+// through its descriptor from then on, until it is closed. A big file then costs the process
+// no more memory than a file read with pread.
 struct Mapping {
   bool eligible = false;  // opened through Create or Open without deny-none sharing
   bool writable = false;  // opened for reading and writing
   char* base = nullptr;   // the mapping, or null
   size_t capacity = 0;    // bytes of address space mapped
   int64_t size = -1;      // the file's length as last known; -1 = to be asked
+  int64_t counted = 0;    // the length counted against the budget
 };
 
 constexpr size_t kMinMapping = size_t{1} << 20;
@@ -87,7 +95,14 @@ class Mappings {
     if (fd < 0 || static_cast<size_t>(fd) >= table_.size()) return;
     Mapping& m = table_[static_cast<size_t>(fd)];
     if (m.base != nullptr) munmap(m.base, m.capacity);
+    mapped_bytes_ -= m.counted;
     m = Mapping();
+  }
+
+  size_t SetBudget(size_t bytes) {
+    const size_t previous = budget_;
+    budget_ = bytes;
+    return previous;
   }
 
   // A file was cut short (created over an existing one): no length known before may be
@@ -115,6 +130,7 @@ class Mappings {
       m.size = st.st_size;
       if (m.size < end) return nullptr;
     }
+    if (!WithinBudget(fd, m)) return nullptr;
     if (static_cast<uint64_t>(end) > m.capacity) {
       if (!Remap(fd, m)) return nullptr;
     }
@@ -122,6 +138,19 @@ class Mappings {
   }
 
  private:
+  // Counts the mapping's known length against the budget; false when the mapped files
+  // together would pass it, and the file is then unmapped and goes through its descriptor.
+  bool WithinBudget(int fd, Mapping& m) {
+    if (m.size == m.counted) return true;
+    mapped_bytes_ += m.size - m.counted;
+    m.counted = m.size;
+    if (mapped_bytes_ <= static_cast<int64_t>(budget_)) return true;
+    if (m.base != nullptr) munmap(m.base, m.capacity);
+    mapped_bytes_ -= m.counted;
+    table_[static_cast<size_t>(fd)] = Mapping();
+    return false;
+  }
+
   bool Remap(int fd, Mapping& m) {
     size_t want = kMinMapping;
     while (want < static_cast<uint64_t>(m.size) && want < (size_t{1} << 46)) want <<= 1;
@@ -144,6 +173,8 @@ class Mappings {
   }
 
   std::vector<Mapping> table_;
+  int64_t mapped_bytes_ = 0;  // the counted lengths of every mapping
+  size_t budget_ = kMappingBudget;
 };
 
 class PosixFs final : public FileSystem {
@@ -214,6 +245,8 @@ class PosixFs final : public FileSystem {
     }
     return r;
   }
+
+  void ThroughDescriptor(FileHandle handle) override { mappings_.Release(handle); }
 
   int Create(const std::string& path, FileHandle* handle) override {
     // The sharing lock comes before the truncation, so that a file another program holds
@@ -625,6 +658,9 @@ class PosixFs final : public FileSystem {
   };
 
   Mappings mappings_;
+
+ public:
+  size_t SetMappingBudget(size_t bytes) { return mappings_.SetBudget(bytes); }
   std::map<FileKey, Holder> holders_;
   std::map<FileHandle, FileKey> handle_keys_;
 };
@@ -670,6 +706,10 @@ FileSystem* PosixFileSystem() {
   // Never destroyed, so files may still be closed from exit routines.
   static PosixFs* fs = new PosixFs;
   return fs;
+}
+
+size_t SetMappingBudget(size_t bytes) {
+  return static_cast<PosixFs*>(PosixFileSystem())->SetMappingBudget(bytes);
 }
 
 FileSystem* CurrentFileSystem() {

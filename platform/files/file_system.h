@@ -91,6 +91,11 @@ class FileSystem {
   virtual PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                                    size_t count);
 
+  // From now on positioned transfers of the handle go through its descriptor, for a file
+  // read and written once each way (a log) whose pages a memory mapping would only keep in
+  // the process. The default does nothing.
+  virtual void ThroughDescriptor(FileHandle /*handle*/) {}
+
   // Current length of the open file in bytes.
   virtual int Size(FileHandle handle, int64_t* size) = 0;
 
@@ -197,8 +202,18 @@ class FileSystem {
 // their length are copies (the same page cache, so every handle and every kind of
 // transfer agrees); a file opened for sharing is only read and written through its
 // descriptor, because another program cutting a mapped file short would make the next
-// copy fault. The instance lives for the whole process.
+// copy fault. The mapped files together are kept to a budget, so that the process holds
+// no more of its files in memory than that: a file whose growth would pass it is read and
+// written through its descriptor from then on. The instance lives for the whole process.
 FileSystem* PosixFileSystem();
+
+// The POSIX file system's budget of mapped bytes: 32 MB, which holds a set of files of some
+// hundred thousand records whole.
+inline constexpr size_t kMappingBudget = size_t{32} << 20;
+
+// Sets the POSIX file system's budget of mapped bytes for files mapped from now on (and for
+// mappings that grow); returns the budget before.
+size_t SetMappingBudget(size_t bytes);
 
 // The file system in use: the POSIX one until SetFileSystem chooses another.
 FileSystem* CurrentFileSystem();

@@ -157,6 +157,25 @@ TEST_F(JournalTest, ACommandCostsOneSyncAndNoneWhilePending) {
   EXPECT_EQ(Reopened().size(), 120u - 27u);
 }
 
+// A checkpoint reads the images of a bulk command back from the log in reads that grow
+// along the run (each image lies a region header after the one before), not one a record.
+TEST_F(JournalTest, ACheckpointReadsABulkCommandBackInLongReads) {
+  platform::FaultFileSystem counting(&fs_);
+  platform::SetFileSystem(&counting);
+  RecordSet set;
+  set.Open();
+  constexpr int kRecords = 3000;
+  for (int n = 1; n <= kRecords; ++n) ASSERT_TRUE(set.Add(SetKey(n), "v"));
+  CommitEngineFiles();
+  counting.ResetCounters();
+  FlushDataFile(set.data);
+  FlushIndexFile(set.index);
+  EXPECT_LT(counting.Count(FaultOp::kRead), 60) << "of " << kRecords << " records";
+  set.Close();
+  platform::SetFileSystem(&fs_);
+  EXPECT_EQ(Reopened().size(), static_cast<size_t>(kRecords));
+}
+
 // A command that changes more than memory should hold writes its images to the log as it
 // goes; they count only once its commit block is durable.
 TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {

@@ -284,9 +284,7 @@ TYPED_TEST(FileSystemTest, PositionedTransfers) {
 // Positioned transfers of files opened without sharing may take a faster path (the
 // POSIX file system maps them): whatever path a transfer takes, every handle, every kind
 // of transfer and every length the file goes through must agree with a plain model.
-TYPED_TEST(FileSystemTest, TransfersAgreeAcrossHandlesWhileTheFileGrowsAndShrinks) {
-  FileSystem* fs = this->fs();
-  const std::string path = this->Path("grow.dat");
+void CheckTransfersAgainstAModel(FileSystem* fs, const std::string& path) {
   FileHandle a = kNoHandle;
   ASSERT_EQ(fs->Create(path, &a), 0);
   std::string model;
@@ -345,6 +343,60 @@ TYPED_TEST(FileSystemTest, TransfersAgreeAcrossHandlesWhileTheFileGrowsAndShrink
   EXPECT_EQ(fs->Close(a), 0);
   EXPECT_EQ(fs->Close(b), 0);
   EXPECT_EQ(fs->Close(c), 0);
+}
+
+TYPED_TEST(FileSystemTest, TransfersAgreeAcrossHandlesWhileTheFileGrowsAndShrinks) {
+  CheckTransfersAgainstAModel(this->fs(), this->Path("grow.dat"));
+}
+
+// The resident file pages of this process, in kB.
+long ResidentFileKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssFile:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
+  }
+  return -1;
+}
+
+// The mapped files together keep to the budget: a file that grows past it goes on through
+// its descriptor with every transfer still agreeing, and a big file read all over leaves no
+// more of itself in the process than the budget allows.
+TEST(PosixMappingBudget, AFileGrowingPastItAgreesAndStaysOutOfTheProcess) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  FileSystem* fs = PosixFileSystem();
+  const size_t budget = SetMappingBudget(size_t{1} << 20);
+  CheckTransfersAgainstAModel(fs, tmp.path() + "/grow.dat");  // grows to 3 MB
+
+  const std::string path = tmp.path() + "/big.dat";
+  constexpr size_t kBig = size_t{24} << 20;
+  FileHandle h = kNoHandle;
+  ASSERT_EQ(fs->Create(path, &h), 0);
+  const std::string block(1 << 20, 'b');
+  for (size_t at = 0; at < kBig; at += block.size()) {
+    ASSERT_EQ(fs->WriteAt(h, static_cast<int64_t>(at), block.data(), block.size()).moved,
+              block.size());
+  }
+  ASSERT_EQ(fs->Close(h), 0);
+  // Kilobytes of the file resident in the process after reading it all over, under a budget.
+  auto resident_after_reading = [&](size_t limit) {
+    SetMappingBudget(limit);
+    FileHandle r = kNoHandle;
+    EXPECT_EQ(fs->Open(path, FileAccess::kReadWrite, FileSharing::kCompatibility, &r), 0);
+    const long before = ResidentFileKb();
+    char page[4096];
+    for (size_t at = 0; at < kBig; at += sizeof page) {
+      EXPECT_EQ(fs->ReadAt(r, static_cast<int64_t>(at), page, sizeof page).moved, sizeof page);
+      EXPECT_EQ(page[100], 'b');
+    }
+    const long grown = ResidentFileKb() - before;
+    EXPECT_EQ(fs->Close(r), 0);
+    return grown;
+  };
+  EXPECT_GT(resident_after_reading(size_t{64} << 20), 16 * 1024) << "within the budget: mapped";
+  EXPECT_LT(resident_after_reading(size_t{1} << 20), 4 * 1024) << "past it: read through";
+  SetMappingBudget(budget);
 }
 
 TYPED_TEST(FileSystemTest, LockTestSeesOnlyOtherHandlesLocks) {
