@@ -5,8 +5,10 @@
 #include "engine/journal.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/journal_internal.h"
 #include "platform/files/dos_errors.h"
 #include "platform/testing/fault_file_system.h"
+#include "platform/testing/memory_file_system.h"
 #include "tests/engine/engine_test_env.h"
 #include "tests/engine/journal_test_env.h"
 
@@ -242,6 +245,102 @@ TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
   CloseDataFile(f);
   EXPECT_EQ(Bytes("BIG.DAT").size(), kBig) << "only its status record";
   EXPECT_NE(Bytes(kErrorLogName).find("commit 1 cut short"), std::string::npos);
+}
+
+// A fault at any read, write, positioning, sync or truncation of a command bigger than
+// memory (its images going on in the log, its commit, the checkpoint of its close), from
+// that call on, then a crash that loses what was not synced: the next open finds the command
+// whole or not at all, and a fault stops the program only when one was met.
+TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsent) {
+  constexpr uint16_t kBig = 4096;
+  constexpr int kRecords = 3 * kSpillBytes / kBig / 2;
+  auto record = [](int n) {
+    std::string r(kBig, static_cast<char>('a' + n % 26));
+    std::memcpy(r.data(), "\0\0\0\0", 4);
+    std::memcpy(r.data() + 4, &n, sizeof n);
+    return r;
+  };
+  DataFile f;
+  CreateDataFile(f, "BIG.DAT", kBig);
+  CloseDataFile(f);
+  const std::string empty = Bytes("BIG.DAT");
+  int whole = 0;
+  int absent = 0;
+  for (const FaultOp op : {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSeek, FaultOp::kSync,
+                           FaultOp::kTruncate}) {
+    for (int64_t n = 1;; ++n) {
+      SCOPED_TRACE("fault op " + std::to_string(static_cast<int>(op)) + " from call " +
+                   std::to_string(n));
+      platform::MemoryFileSystem disk;
+      disk.SetContents("BIG.DAT", empty);
+      platform::FaultFileSystem faults(&disk);
+      faults.TrackDurability();
+      faults.FailNth(op, n, platform::kDosGeneralFailure, /*and_after=*/true);
+      FreshEngine();
+      ScriptKeys("<Enter> <Enter> <Enter>");
+      platform::SetFileSystem(&faults);
+      const bool stopped = StopCode([&] {
+                             OpenDataFile(f, "BIG.DAT", kBig);
+                             for (int r = 0; r < kRecords; ++r) {
+                               int32_t number = 0;
+                               AddRecord(f, &number, record(r).data());
+                             }
+                             CommitEngineFiles();
+                             CloseDataFile(f);
+                           }).has_value();
+      const bool injected = faults.InjectedCount() > 0;
+      support::ResetAllModulesForTest();
+      platform::SetFileSystem(&disk);
+      faults.ClearFaults();
+      faults.DropUnsyncedWrites();
+      FreshEngine();
+      platform::SetFileSystem(&disk);
+      OpenDataFile(f, "BIG.DAT", kBig);
+      ASSERT_TRUE(EngineOk());
+      const int32_t used = UsedRecordCount(f);
+      if (used == kRecords) {
+        ++whole;
+        std::string r(kBig, '\0');
+        for (int k = 0; k < kRecords; k += 97) {
+          ReadRecord(f, k + 1, r.data());
+          ASSERT_EQ(r, record(k)) << k;
+        }
+      } else {
+        ASSERT_EQ(used, 0) << "neither before nor after the command";
+        ++absent;
+      }
+      CloseDataFile(f);
+      EXPECT_EQ(stopped, injected);
+      if (!injected) break;
+      ASSERT_LT(n, 2000);
+    }
+  }
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(absent, 0);
+}
+
+// A log longer than any checkpoint leaves (a sparse file past 16 GiB on the real disk) is
+// discarded whole with a report, emptied, and the set opens as its last checkpoint left it.
+TEST_F(JournalTest, ALogLongerThanAnyCheckpointAllowsIsDiscardedWhole) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tarno-log-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  platform::SetFileSystem(nullptr);
+  Build(3);
+  {
+    std::ofstream(kJournalName).put('x');
+  }
+  std::filesystem::resize_file(kJournalName, static_cast<uintmax_t>(kMaxJournalSize) + 1);
+  const std::map<std::string, std::string> reopened = Reopened();
+  std::ifstream report(kErrorLogName);
+  const std::string text((std::istreambuf_iterator<char>(report)), {});
+  const bool log_left = std::filesystem::exists(kJournalName);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(reopened.size(), 3u);
+  EXPECT_NE(text.find("journal longer than any checkpoint allows"), std::string::npos) << text;
+  EXPECT_FALSE(log_left) << "emptied, and removed with the set's close";
 }
 
 // Commits left in the log by a crash: the next open applies them in order, and applying
