@@ -253,7 +253,7 @@ TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
 // whole or not at all, and a fault stops the program only when one was met.
 TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsent) {
   constexpr uint16_t kBig = 4096;
-  constexpr int kRecords = 3 * kSpillBytes / kBig / 2;
+  constexpr int kRecords = kSpillBytes / kBig + 100;  // one spill, then more images
   auto record = [](int n) {
     std::string r(kBig, static_cast<char>('a' + n % 26));
     std::memcpy(r.data(), "\0\0\0\0", 4);
