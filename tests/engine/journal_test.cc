@@ -45,6 +45,16 @@ size_t LoggedLength(const std::string& log) {
   return std::min(at, log.size());
 }
 
+// Records of a file made to hold commands bigger than memory: record n (from 0) is in use
+// and holds its number.
+constexpr uint16_t kBig = 4096;
+std::string BigRecord(int n) {
+  std::string r(kBig, static_cast<char>('a' + n % 26));
+  std::memcpy(r.data(), "\0\0\0\0", 4);
+  std::memcpy(r.data() + 4, &n, sizeof n);
+  return r;
+}
+
 class JournalTest : public EngineTest {
  protected:
   // A set of `keys` committed records K001 ... in ascending order, closed.
@@ -182,21 +192,14 @@ TEST_F(JournalTest, ACheckpointReadsABulkCommandBackInLongReads) {
 // A command that changes more than memory should hold writes its images to the log as it
 // goes; they count only once its commit block is durable.
 TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
-  constexpr uint16_t kBig = 4096;
   constexpr int kRecords = 3 * kSpillBytes / kBig / 2;  // past memory, short of a checkpoint
-  auto record = [](int n) {
-    std::string r(kBig, static_cast<char>('a' + n % 26));
-    std::memcpy(r.data(), "\0\0\0\0", 4);
-    std::memcpy(r.data() + 4, &n, sizeof n);
-    return r;
-  };
   DataFile f;
   CreateDataFile(f, "BIG.DAT", kBig);
   const std::string empty = Bytes("BIG.DAT");
   auto add_all = [&] {
     for (int n = 0; n < kRecords; ++n) {
       int32_t number = 0;
-      AddRecord(f, &number, record(n).data());
+      AddRecord(f, &number, BigRecord(n).data());
       ASSERT_EQ(number, n + 1);
     }
   };
@@ -204,7 +207,7 @@ TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
     std::string r(kBig, '\0');
     for (int n = 0; n < kRecords; ++n) {
       ReadRecord(f, n + 1, r.data());
-      ASSERT_EQ(r, record(n)) << n;
+      ASSERT_EQ(r, BigRecord(n)) << n;
     }
   };
   add_all();
@@ -252,14 +255,7 @@ TEST_F(JournalTest, ACommandBiggerThanMemoryGoesOnInTheLogAndCommitsWhole) {
 // that call on, then a crash that loses what was not synced: the next open finds the command
 // whole or not at all, and a fault stops the program only when one was met.
 TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsent) {
-  constexpr uint16_t kBig = 4096;
   constexpr int kRecords = kSpillBytes / kBig + 100;  // one spill, then more images
-  auto record = [](int n) {
-    std::string r(kBig, static_cast<char>('a' + n % 26));
-    std::memcpy(r.data(), "\0\0\0\0", 4);
-    std::memcpy(r.data() + 4, &n, sizeof n);
-    return r;
-  };
   DataFile f;
   CreateDataFile(f, "BIG.DAT", kBig);
   CloseDataFile(f);
@@ -283,7 +279,7 @@ TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsen
                              OpenDataFile(f, "BIG.DAT", kBig);
                              for (int r = 0; r < kRecords; ++r) {
                                int32_t number = 0;
-                               AddRecord(f, &number, record(r).data());
+                               AddRecord(f, &number, BigRecord(r).data());
                              }
                              CommitEngineFiles();
                              CloseDataFile(f);
@@ -303,7 +299,7 @@ TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsen
         std::string r(kBig, '\0');
         for (int k = 0; k < kRecords; k += 97) {
           ReadRecord(f, k + 1, r.data());
-          ASSERT_EQ(r, record(k)) << k;
+          ASSERT_EQ(r, BigRecord(k)) << k;
         }
       } else {
         ASSERT_EQ(used, 0) << "neither before nor after the command";
