@@ -6,8 +6,9 @@
 // Both are durable at the end of each phase. The engine runs single-user, one data file
 // and one index, with one flush of both at the end of each phase (each flush commits the
 // phase's changes into the journal's log and syncs it, then checkpoints them into the
-// files). SQLite holds a rowid table with a UNIQUE index on the key, in WAL mode with synchronous=FULL, one transaction per phase and
-// its default cache. Both work on files in one fresh directory under $TMPDIR (default /tmp).
+// files). SQLite holds a rowid table with a UNIQUE index on the key, in WAL mode with
+// synchronous=FULL, one transaction per phase and its default cache. Both work on files in one
+// fresh directory under $TMPDIR (default /tmp).
 //
 // One line per size and phase:
 //   bench engine n=100000 phase=insert tarno=512345 sqlite=352449 ratio=1.45
@@ -40,8 +41,8 @@
 //         sqlite_peak_rss_mb=60.2 sqlite_anon_mb=2.9
 //
 // Usage: engine_bench [--n N]   (without --n: 10000, 100000 and 1000000)
-#include <sqlite3.h>
 #include <errno.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -816,7 +816,6 @@ JournalRecovery RecoverLog(const std::string& dir, const std::string& journal,
 // ---------------------------------------------------------------------------------------
 // The engine's side: commits, spills, reads and checkpoints.
 
-// The log of a directory, its file created (empty) at the first use of this run.
 // The log is read and written through its descriptor, never a memory mapping of the file
 // (platform/files/file_system.h): the pages of a mapping written to are made writable again
 // by a fault after each sync, which costs more than the write, and the pages of a log a big
@@ -826,6 +825,7 @@ platform::FileHandle UnmappedLog(platform::FileHandle h) {
   return h;
 }
 
+// The log of a directory, its file created (empty) at the first use of this run.
 RedoLog* LogOf(const std::string& dir) {
   std::unique_ptr<RedoLog>& slot = State().logs[dir];
   if (slot == nullptr) {
@@ -869,16 +869,6 @@ void OpenCommand(RedoLog& log, std::vector<uint8_t>* out) {
   log.command_open = true;
 }
 
-// A whole write to the log at `offset`; returns as WholeWrite does.
-int LogWrite(platform::FileHandle h, int64_t offset, const void* bytes, size_t n) {
-  return WholeWrite(h, offset, bytes, n);
-}
-
-// A whole read of the log at `offset`; returns as WholeRead does.
-int LogRead(platform::FileHandle h, int64_t offset, void* bytes, size_t n) {
-  return WholeRead(h, offset, bytes, n);
-}
-
 // The bytes built so far, appended to the log at the end of what the command has written.
 // A log that must grow grows by kLogGrowth at once, zeros after the bytes (in the same
 // write), so that most commits write over bytes already there: the sync of a file that
@@ -894,14 +884,14 @@ int AppendToLog(RedoLog& log, std::vector<uint8_t>* bytes) {
     const int64_t end =
         std::min(kMaxJournalSize, std::max(log.write_end + n, log.length + kLogGrowth));
     bytes->resize(static_cast<size_t>(end - log.write_end), 0);
-    rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
+    rc = WholeWrite(log.handle, log.write_end, bytes->data(), bytes->size());
     if (rc == 0) log.length = end;
     bytes->resize(static_cast<size_t>(n));
     // What the zeros took of the disk is given back before the bytes alone are tried.
     if (rc == platform::kDosDiskFull) Fs()->Truncate(log.handle, log.length);
   }
   if (rc == platform::kDosDiskFull) {
-    rc = LogWrite(log.handle, log.write_end, bytes->data(), bytes->size());
+    rc = WholeWrite(log.handle, log.write_end, bytes->data(), bytes->size());
     if (rc == 0) log.length = std::max(log.length, log.write_end + n);
   }
   if (rc != 0) return rc;
@@ -989,7 +979,7 @@ class LogWindow {
           std::max<int64_t>(std::min<int64_t>(static_cast<int64_t>(length_), left),
                             static_cast<int64_t>(image_))));
       start_ = at;
-      if ((*rc = LogRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
+      if ((*rc = WholeRead(log_.handle, at, bytes_.data(), bytes_.size())) != 0) return nullptr;
     }
     return bytes_.data() + (at - start_);
   }
@@ -1342,7 +1332,7 @@ JournalRecovery RecoverJournal(const std::string& file_path) {
   source.size = size;
   const platform::FileHandle handle = h.get();
   source.read = [handle](int64_t offset, void* bytes, size_t n) {
-    return LogRead(handle, offset, bytes, n);
+    return WholeRead(handle, offset, bytes, n);
   };
   return RecoverLog(dir, journal, source, &h);
 }
@@ -1390,7 +1380,7 @@ void SpillImages(OpenFileEntry& file) {
 
 void ReadLoggedImage(const OpenFileEntry& file, int64_t offset, void* buffer) {
   if (file.log == nullptr) return;
-  if (const int rc = LogRead(file.log->handle, offset, buffer, file.file->record_size); rc != 0) {
+  if (const int rc = WholeRead(file.log->handle, offset, buffer, file.file->record_size); rc != 0) {
     Fail(rc, file.log->path, 0);
   }
 }

@@ -179,6 +179,8 @@ class Mappings {
 
 class PosixFs final : public FileSystem {
  public:
+  size_t SetMappingBudget(size_t bytes) { return mappings_.SetBudget(bytes); }
+
   // A copy from the mapping, or one pread: the positioning cannot fail apart from the
   // cases Seek refuses.
   PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override {
@@ -658,9 +660,6 @@ class PosixFs final : public FileSystem {
   };
 
   Mappings mappings_;
-
- public:
-  size_t SetMappingBudget(size_t bytes) { return mappings_.SetBudget(bytes); }
   std::map<FileKey, Holder> holders_;
   std::map<FileHandle, FileKey> handle_keys_;
 };

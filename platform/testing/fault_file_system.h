@@ -78,9 +78,9 @@ class FaultFileSystem final : public FileSystem {
   int Seek(FileHandle handle, int64_t offset, SeekOrigin origin, int64_t* position) override;
   // Counted as one seek and one read or write, and faulted as those two would be.
   PositionedResult ReadAt(FileHandle handle, int64_t offset, void* buffer, size_t count) override;
-  void ThroughDescriptor(FileHandle handle) override { base_->ThroughDescriptor(handle); }
   PositionedResult WriteAt(FileHandle handle, int64_t offset, const void* buffer,
                            size_t count) override;
+  void ThroughDescriptor(FileHandle handle) override { base_->ThroughDescriptor(handle); }
   int Size(FileHandle handle, int64_t* size) override;
   int Truncate(FileHandle handle, int64_t size) override;
   int Close(FileHandle handle) override;

@@ -262,8 +262,8 @@ TEST_F(JournalTest, AFaultAnywhereInACommandBiggerThanMemoryLeavesItWholeOrAbsen
   const std::string empty = Bytes("BIG.DAT");
   int whole = 0;
   int absent = 0;
-  for (const FaultOp op : {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSeek, FaultOp::kSync,
-                           FaultOp::kTruncate}) {
+  for (const FaultOp op :
+       {FaultOp::kRead, FaultOp::kWrite, FaultOp::kSeek, FaultOp::kSync, FaultOp::kTruncate}) {
     for (int64_t n = 1;; ++n) {
       SCOPED_TRACE("fault op " + std::to_string(static_cast<int>(op)) + " from call " +
                    std::to_string(n));
@@ -324,9 +324,7 @@ TEST_F(JournalTest, ALogLongerThanAnyCheckpointAllowsIsDiscardedWhole) {
   std::filesystem::current_path(dir);
   platform::SetFileSystem(nullptr);
   Build(3);
-  {
-    std::ofstream(kJournalName).put('x');
-  }
+  std::ofstream(kJournalName).put('x');
   std::filesystem::resize_file(kJournalName, static_cast<uintmax_t>(kMaxJournalSize) + 1);
   const std::map<std::string, std::string> reopened = Reopened();
   std::ifstream report(kErrorLogName);
